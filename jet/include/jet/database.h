@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jet/recordset.h"
+#include "jet/schema.h"
+#include "jet/value.h"
+
+namespace jet {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+// A field value handed to a write, as a user typed it: text to be converted
+// to the column's type (see Database::insert), or NULL.
+using FieldText = std::optional<std::string>;
+using FieldValues = std::map<std::string, FieldText>;   // column name -> value
+
+// Options that change how typed text is read.
+struct TextConversion {
+    // Order of a numeric date such as 03/04/2001: true = day first
+    // (French and the default), false = month first.
+    bool dayFirst = true;
+};
+
+// An open .mdb file.
+//
+// Opening only reads the header and the catalog; rows are read on demand,
+// so memory grows with the rows a caller touches, not with the file.
+// ReadWrite takes no lock until the first write; a write takes an advisory
+// lock, copies the pages it will change to a rollback journal beside the
+// file ("FILE-journal"), syncs it, changes the file, syncs it and deletes
+// the journal. Opening a file that has a journal left by a crash rolls it
+// back first (ReadWrite), or refuses with Error(Locked/Corrupt) when the
+// file cannot be repaired (ReadOnly).
+class Database {
+public:
+    static std::unique_ptr<Database> open(const std::string &path,
+                                          OpenMode mode = OpenMode::ReadOnly);
+    virtual ~Database();
+
+    virtual Format format() const = 0;
+    virtual int codePage() const = 0;           // text code page (Jet 3 text), e.g. 1252
+    virtual std::uint8_t engineByte() const = 0; // byte 0x14 of the header
+    virtual std::string path() const = 0;
+    virtual bool writable() const = 0;
+
+    // Names of the user tables (optionally also system tables), in catalog order.
+    virtual std::vector<std::string> tableNames(bool includeSystem = false) const = 0;
+    // Schema of one table; the name matches without regard to case.
+    // Throws NoSuchTable.
+    virtual const TableInfo &table(const std::string &name) const = 0;
+
+    // Runs a table name or one of the SELECT forms the engine understands:
+    //   NAME
+    //   SELECT * FROM t
+    //   SELECT * FROM t WHERE f = 'text'          (Access text equality: no case)
+    //   SELECT * FROM t WHERE f IS NULL
+    //   SELECT * FROM t WHERE f = 123
+    //   ... conditions joined by AND
+    // Trailing blanks are allowed. Names match without regard to case.
+    // Anything else throws Syntax, NoSuchTable or NoSuchColumn.
+    virtual std::unique_ptr<RecordSet> query(const std::string &sql) = 0;
+
+    // Runs INSERT / UPDATE / DELETE (and, on created files, CREATE TABLE /
+    // CREATE INDEX); returns the number of rows changed.
+    virtual std::int64_t execute(const std::string &sql) = 0;
+
+    // Row writes used by record sources. Values are typed text converted to
+    // each column's type (numbers, dates day-first or ISO, booleans, currency);
+    // columns left out get their literal default or NULL; autonumbers are
+    // filled. Every refusal (Required, ZeroLength, TooLong, Conversion,
+    // DuplicateKey, IndexUnsupported, ReadOnly, Locked) throws and leaves the
+    // file unchanged. Each call is one atomic, journalled write.
+    virtual Bookmark insert(const std::string &table, const FieldValues &values) = 0;
+    virtual void update(const std::string &table, Bookmark row, const FieldValues &values) = 0;
+    virtual void remove(const std::string &table, Bookmark row) = 0;
+
+    // Reads one row by bookmark. Throws NoCurrentRow when the row was deleted.
+    virtual Row read(const std::string &table, Bookmark row) = 0;
+
+    virtual void setTextConversion(const TextConversion &c) = 0;
+
+protected:
+    Database() = default;
+};
+
+} // namespace jet
