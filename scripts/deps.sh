@@ -3,7 +3,8 @@
 # Idempotent: packages already present are not fetched again.
 set -e
 PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev
- libbenchmark-dev clang mdbtools nodejs npm xvfb xauth imagemagick poppler-utils"
+ libbenchmark-dev clang mdbtools nodejs npm xvfb xauth imagemagick poppler-utils
+ libssl-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

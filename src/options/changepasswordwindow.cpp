@@ -1,0 +1,87 @@
+#include "options/changepasswordwindow.h"
+
+#include "options/optionspassword.h"
+#include "options/twips.h"
+#include "platform/dialogs.h"
+#include "settings/settingsstore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orvane {
+
+namespace {
+
+QLineEdit *passwordRow(QWidget *window, const char *labelName, const QString &caption,
+                       int labelTop, int labelWidth, const char *boxName, int boxTop)
+{
+    auto *label = new QLabel(caption, window);
+    label->setObjectName(QLatin1String(labelName));
+    placeInTwips(label, 480, labelTop, labelWidth, 255);
+    auto *box = new QLineEdit(window);
+    box->setObjectName(QLatin1String(boxName));
+    box->setMaxLength(ChangePasswordWindow::kMaxLength);
+    maskWithStars(box);
+    placeInTwips(box, 480, boxTop, 2415, 285);
+    label->setBuddy(box);
+    return box;
+}
+
+} // namespace
+
+ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("changepasse"));
+    setWindowTitle(QString());
+    setFixedSize(twipsToPixels(3255), twipsToPixels(4065));
+
+    text1_ = passwordRow(this, "Label1", QStringLiteral("Ancien mot de passe :"), 480, 2415,
+                         "Text1", 840);
+    text2_ = passwordRow(this, "Label2", QStringLiteral("Nouveau mot de passe :"), 1440, 2415,
+                         "Text2", 1800);
+    text3_ = passwordRow(this, "Label3", QStringLiteral("Confirmer le nouveau mot de passe"),
+                         2400, 2655, "Text3", 2760);
+
+    command1_ = new QPushButton(QStringLiteral("ok"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    placeInTwips(command1_, 1440, 3480, 495, 375);
+
+    setTabOrder(text1_, text2_);
+    setTabOrder(text2_, text3_);
+    setTabOrder(text3_, command1_);
+    connect(command1_, &QPushButton::clicked, this, &ChangePasswordWindow::onOk);
+}
+
+void ChangePasswordWindow::onOk()
+{
+    const QString app = OptionsPassword::application();
+    const QString sec = OptionsPassword::section();
+    QString current = SettingsStore::GetSetting(app, sec, OptionsPassword::key());
+    if (current.isEmpty())
+        current = OptionsPassword::defaultPassword();
+
+    Dialogs &d = Dialogs::instance();
+    if (!OptionsPassword::matches(text1_->text(), current)) {
+        d.message(this, QStringLiteral("ancien mot de passe incorrect"));
+        return;
+    }
+    if (text2_->text() != text3_->text()) {
+        d.message(this, QStringLiteral("Deux saisies différentes !"));
+        return;
+    }
+    if (text2_->text().isEmpty()) {
+        d.message(this, QStringLiteral("Veuillez vérifier votre saisie"));
+        return;
+    }
+    const QString digest = OptionsPassword::digest(text2_->text());
+    if (digest.isEmpty())
+        return; // no random source: keep the old password rather than store a weak one
+    SettingsStore::SaveSetting(app, sec, OptionsPassword::key(), digest);
+    d.message(this, QStringLiteral("modification enregistrée"));
+    hide();
+    emit changed();
+}
+
+} // namespace orvane

@@ -1,0 +1,73 @@
+#include "options/passwordwindow.h"
+
+#include "options/optionspassword.h"
+#include "options/twips.h"
+#include "platform/dialogs.h"
+#include "settings/settingsstore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace orvane {
+
+PasswordWindow::PasswordWindow(QWidget *owner)
+    : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("optionpassorv"));
+    setWindowTitle(QStringLiteral("Mot de passe"));
+    setFixedSize(twipsToPixels(3420), twipsToPixels(2010));
+
+    label1_ = new QLabel(QStringLiteral("Veuillez entrer le mot de passe :"), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setAlignment(Qt::AlignCenter);
+    placeInTwips(label1_, 240, 360, 2895, 255);
+
+    passoption_ = new QLineEdit(this);
+    passoption_->setObjectName(QStringLiteral("passoption"));
+    maskWithStars(passoption_);
+    placeInTwips(passoption_, 240, 720, 2895, 285);
+    label1_->setBuddy(passoption_);
+
+    command1_ = new QPushButton(QStringLiteral("ok"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    placeInTwips(command1_, 1320, 1440, 615, 375);
+    command1_->setDefault(true);
+
+    setTabOrder(passoption_, command1_);
+    connect(command1_, &QPushButton::clicked, this, &PasswordWindow::onOk);
+}
+
+void PasswordWindow::open()
+{
+    passoption_->clear();
+    show();
+    raise();
+    activateWindow();
+    passoption_->setFocus();
+}
+
+void PasswordWindow::onOk()
+{
+    const QString app = OptionsPassword::application();
+    const QString sec = OptionsPassword::section();
+    const QString key = OptionsPassword::key();
+    const QString stored = SettingsStore::GetSetting(app, sec, key, OptionsPassword::defaultPassword());
+    const QString typed = passoption_->text();
+    if (typed.isEmpty() || !OptionsPassword::matches(typed, stored)) {
+        Dialogs::instance().message(this, QStringLiteral("mot de passe incorrect, ré-essayer !"));
+        return;
+    }
+    // A password left in clear by an earlier installation is replaced by its
+    // digest as soon as it has been proved.
+    const QString raw = SettingsStore::GetSetting(app, sec, key);
+    if (!raw.isEmpty() && !OptionsPassword::isDigest(raw)) {
+        const QString d = OptionsPassword::digest(typed);
+        if (!d.isEmpty())
+            SettingsStore::SaveSetting(app, sec, key, d);
+    }
+    hide();
+    emit accepted();
+}
+
+} // namespace orvane
