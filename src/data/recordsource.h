@@ -1,0 +1,164 @@
+#pragma once
+
+// The record source: the non-visual link between a window's bound boxes and
+// one selection of records in one database file, with a current record.
+//
+// A window owns one record source (a child QObject named after it, e.g.
+// "BaseR") and binds its text boxes and author label to fields with bind().
+// The record source shows nothing and owns no widget. Every failure throws
+// jet::Error carrying the engine's code and text (or a code of the same
+// set for the record source's own refusals: no open set, no current record,
+// no path); callers decide what the user sees.
+//
+// Binding rules:
+//  1. Whenever a record becomes current (Refresh, a move, AddNew, setting
+//     the Bookmark) every bound box is loaded with the display text of its
+//     field (jet::displayText; NULL shows as empty text) and all changed
+//     marks are cleared. With no current record (an empty selection, past
+//     either end, after Delete) the boxes show empty text.
+//  2. A change of a bound text box's text, by the user or by code, sets its
+//     changed mark. A bound label counts as changed when its text differs
+//     from the text it was loaded with (so setting the author label of a
+//     new record makes the author part of the record).
+//  3. Before the current record is left by a move, AddNew, setting the
+//     Bookmark or Refresh, and on UpdateRecord, the changed boxes are
+//     written into the current record: an existing record is updated, a new
+//     one (AddNew) is inserted. The engine converts each text to the
+//     column's type; an emptied box writes NULL. A write that fails makes the
+//     operation fail: nothing is written, the position does not change and
+//     the boxes keep their text and marks. Changes typed while no record is
+//     current have nowhere to go and are not written.
+//  4. No other operation writes.
+//
+// Only the user-interface thread uses a record source.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "jet/jet.h"
+
+class QWidget;
+
+namespace orvane {
+
+struct TableInfo;
+class RecordSource;
+
+// The open set of a record source, as its callers see it. Obtained from
+// RecordSource::Recordset(), which fails when nothing is open. Every
+// operation acts on the owning record source's current open set.
+class OpenRecordset {
+public:
+    // Writes pending changes, then starts a new, empty record: the bound
+    // boxes show it empty. It is inserted when it is next written (rule 3).
+    void AddNew();
+    // Removes the current record from its table at once; then no record is
+    // current (boxes empty) until the next move. Fails with no current
+    // record (also while a new record is being added).
+    void Delete();
+    // Write pending changes, then move. MoveFirst/MoveLast fail on an empty
+    // set. MoveNext from the last record (MovePrevious from the first) leaves
+    // no record current; moving on in the same direction from there fails.
+    // After Delete, MovePrevious gives the record before the deleted one and
+    // MoveNext the one after it. From a new record, moves are made from the
+    // record that was current before AddNew. A move that cannot be made
+    // fails before writing anything.
+    void MoveFirst();
+    void MoveLast();
+    void MovePrevious();
+    void MoveNext();
+
+    // Bookmark of the record most recently inserted or updated through this
+    // open set. Fails when no record was written through it.
+    jet::Bookmark LastModified() const;
+    // Bookmark of the current record; fails when no record is current.
+    jet::Bookmark Bookmark() const;
+    // Writes pending changes, then makes the record the bookmark names
+    // current. Fails (writing nothing) when it names no record of the set.
+    void setBookmark(jet::Bookmark bookmark);
+
+    bool bof() const;  // before the first record (also true on an empty set)
+    bool eof() const;  // after the last record (also true on an empty set)
+    int recordCount() const;
+
+private:
+    friend class RecordSource;
+    explicit OpenRecordset(RecordSource *owner) : owner_(owner) {}
+    RecordSource *owner_;
+};
+
+// Properties keep Qt's naming (databaseName / setDatabaseName); the
+// operations keep the names the rest of the application knows them by.
+class RecordSource : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString databaseName READ databaseName WRITE setDatabaseName)
+    Q_PROPERTY(QString recordSource READ recordSource WRITE setRecordSource)
+public:
+    explicit RecordSource(QObject *parent = nullptr);
+    ~RecordSource() override;
+
+    // DatabaseName: full path of the database file. Setting it never fails;
+    // an open set stays open on the old file until the next Refresh.
+    QString databaseName() const;
+    void setDatabaseName(const QString &path);
+
+    // RecordSource: the selection, a table name or a SELECT statement; takes
+    // effect at the next Refresh. Starts empty; the owning window sets its
+    // table name.
+    QString recordSource() const;
+    void setRecordSource(const QString &selection);
+
+    // Connection type of every record source.
+    static QString Connect() { return QStringLiteral("Access"); }
+
+    // Writes the pending changes of the current record (rule 3); if that
+    // fails, Refresh fails and everything stays as it was. Then closes the
+    // open set, opens DatabaseName, runs the selection, makes the first
+    // record current (none if the result is empty) and loads the boxes.
+    // Fails when the path is empty or names no readable database, or the
+    // selection is not understood or names an unknown table or field (also
+    // a bound field the table lacks); a failure there leaves no open set and
+    // empties the bound boxes.
+    void Refresh();
+
+    // Writes the changed boxes into the current record (rule 3). An existing
+    // record stays current and is shown as stored. A new record is inserted
+    // and the record current before AddNew becomes current again. Fails when
+    // no record is current or the write fails.
+    void UpdateRecord();
+
+    // The open set; throws jet::Error(NoCurrentRow) when nothing is open.
+    OpenRecordset &Recordset();
+    bool isOpen() const;
+
+    // Whether a record (an existing one or a new one) is current.
+    bool hasCurrentRecord() const;
+    // Whether the current record is a new one started with AddNew.
+    bool isAddingNew() const;
+
+    // Binds a QLineEdit, QTextEdit, QPlainTextEdit or QLabel to a field of
+    // the selection (the name matches columns without regard to case).
+    // Labels are loaded like boxes and written when their text was changed.
+    // A box bound twice keeps its latest field. Binding never fails; a field
+    // the table lacks makes the next Refresh fail.
+    void bind(QWidget *box, const QString &field);
+    // Binds every field of `table` to the child of `window` whose objectName
+    // is the field's box. Returns the boxes it did not find.
+    QStringList bindFields(QWidget *window, const TableInfo &table);
+    // Whether the box's changed mark is set.
+    bool isChanged(const QWidget *box) const;
+
+signals:
+    // The bound boxes were loaded (a record became current, or none is).
+    void recordLoaded();
+
+private:
+    friend class OpenRecordset;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    OpenRecordset recordset_;
+};
+
+}  // namespace orvane
