@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/loginwindow.h"
+
 #include <QApplication>
 
 namespace orvane {
@@ -7,6 +9,14 @@ namespace orvane {
 int runApplication(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane-pro"));
+    QApplication::setOrganizationName(QStringLiteral("OrvanePro"));
+    QApplication::setApplicationVersion(QStringLiteral("2.00"));
+
+    // The windows live until the process ends; quitting leaves the event
+    // loop without closing or saving anything.
+    auto *login = new LoginWindow;
+    login->show();
     return app.exec();
 }
 

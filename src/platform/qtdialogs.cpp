@@ -1,0 +1,87 @@
+#include "platform/qtdialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace orvane {
+
+void QtDialogs::message(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget *parent, const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::input(QWidget *parent, const QString &prompt, const QString &caption,
+                         const QString &defaultText)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("inputBox"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+bool QtDialogs::openFile(QWidget *parent, const QString &title, const QStringList &filters,
+                         int selectedFilter, const QString &selectedFile, QString *chosen)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QStringLiteral("openFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (selectedFilter >= 0 && selectedFilter < filters.size())
+            dialog.selectNameFilter(filters.at(selectedFilter));
+    }
+    if (!selectedFile.isEmpty()) {
+        const QFileInfo info(selectedFile);
+        if (info.dir().exists())
+            dialog.setDirectory(info.dir());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    if (chosen)
+        *chosen = QDir::toNativeSeparators(files.first());
+    return true;
+}
+
+bool QtDialogs::choosePrinter(QWidget *parent, QPrinter *printer)
+{
+    QPrintDialog dialog(printer, parent);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDialogs::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace orvane
