@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "create/header_page.h"
-#include "create/index_key.h"
+#include "index/key_encoder.h"
 #include "create/page_image.h"
 #include "create/table_layout.h"
 #include "create/text_codec.h"
@@ -357,7 +357,9 @@ struct DatabaseBuilder::Impl {
             e.row = slot;
             e.allNull = true;
             for (int col : t.layout.realIndexes[r].columns) {
-                appendKeyPart(e.key, cols[col].type, values[col]);
+                index::KeyColumn k;
+                k.type = cols[col].type;
+                index::appendKeyPart(k, values[col], e.key);
                 if (!isNull(values[col])) e.allNull = false;
             }
             t.entries[r].push_back(std::move(e));
