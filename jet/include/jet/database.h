@@ -39,6 +39,9 @@ struct TextConversion {
 // file cannot be repaired (ReadOnly).
 class Database {
 public:
+    // Opens a file. Throws NotFound, Io, Unsupported (not .mdb, .accdb),
+    // Encrypted (password or encoded pages), Corrupt, ReadOnly (ReadWrite
+    // asked on a file that cannot be written).
     static std::unique_ptr<Database> open(const std::string &path,
                                           OpenMode mode = OpenMode::ReadOnly);
     virtual ~Database();
@@ -60,11 +63,18 @@ public:
     //   SELECT * FROM t
     //   SELECT * FROM t WHERE f = 'text'          (Access text equality: no case)
     //   SELECT * FROM t WHERE f IS NULL
-    //   SELECT * FROM t WHERE f = 123
-    //   ... conditions joined by AND
+    //   SELECT * FROM t WHERE f IS NOT NULL
+    //   SELECT * FROM t WHERE f = 123            (also TRUE / FALSE)
+    //   ... conditions joined by AND; names may be written [in brackets]
     // Trailing blanks are allowed. Names match without regard to case.
-    // Anything else throws Syntax, NoSuchTable or NoSuchColumn.
+    // When the first condition compares an indexed text field, the index
+    // finds the rows. Anything else throws Syntax, NoSuchTable,
+    // NoSuchColumn or Conversion (a literal of the wrong type).
     virtual std::unique_ptr<RecordSet> query(const std::string &sql) = 0;
+
+    // All rows of one table, in table order, without parsing any SQL (the
+    // name may hold any character). Throws NoSuchTable.
+    virtual std::unique_ptr<RecordSet> openTable(const std::string &name) = 0;
 
     // Runs INSERT / UPDATE / DELETE (and, on created files, CREATE TABLE /
     // CREATE INDEX); returns the number of rows changed.

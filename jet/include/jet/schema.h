@@ -27,6 +27,7 @@ struct Column {
     bool nullable = true;         // false when the column is required
     bool allowZeroLength = true;
     std::uint8_t precision = 0, scale = 0;  // NUMERIC only
+    std::uint8_t charBytes = 2;   // bytes per stored character: 1 Jet 3, 2 Jet 4
     int maxChars() const;         // TEXT: characters it holds; 0 otherwise
 };
 

@@ -1,0 +1,75 @@
+// The Database behind jet::Database::open.
+//
+// It owns the Pager (and through it the File), the text code page and the
+// catalog. Reading is done here and in the record sets it creates; the
+// write operations refuse (Unsupported) until the writer provides them.
+// Layers that add writing reach the internals through pager(), catalog()
+// and codePage().
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "io/file.h"
+#include "jet/database.h"
+#include "page/pager.h"
+#include "sql/filter.h"
+#include "value/text.h"
+
+namespace jet::db {
+
+class DatabaseImpl : public Database {
+public:
+    DatabaseImpl(std::unique_ptr<io::File> file, std::string path, OpenMode mode);
+    ~DatabaseImpl() override;
+
+    Format format() const override { return pager_->format(); }
+    int codePage() const override { return codePage_.number(); }
+    std::uint8_t engineByte() const override { return pager_->header().engineByte; }
+    std::string path() const override { return path_; }
+    bool writable() const override { return mode_ == OpenMode::ReadWrite; }
+
+    std::vector<std::string> tableNames(bool includeSystem) const override;
+    const TableInfo &table(const std::string &name) const override;
+    std::unique_ptr<RecordSet> query(const std::string &sql) override;
+    std::unique_ptr<RecordSet> openTable(const std::string &name) override;
+
+    std::int64_t execute(const std::string &sql) override;
+    Bookmark insert(const std::string &table, const FieldValues &values) override;
+    void update(const std::string &table, Bookmark row, const FieldValues &values) override;
+    void remove(const std::string &table, Bookmark row) override;
+    Row read(const std::string &table, Bookmark row) override;
+    void setTextConversion(const TextConversion &c) override { conversion_ = c; }
+
+    // Internals for the layers above the reader.
+    page::Pager &pager() { return *pager_; }
+    catalog::Catalog &catalog() { return *catalog_; }
+    const value::CodePage &textCodePage() const { return codePage_; }
+    const TextConversion &textConversion() const { return conversion_; }
+    // The catalog entry of a table (any case); throws NoSuchTable.
+    const catalog::CatalogEntry &entry(const std::string &name) const;
+    std::shared_ptr<const catalog::TableDef> definition(const catalog::CatalogEntry &e) const;
+    // Reads the row at a bookmark; nullopt when no live row is there.
+    std::optional<Row> readRow(const catalog::TableDef &def, Bookmark b);
+    // Forget cached pages, definitions and schemas after the file changed.
+    void refresh();
+
+private:
+    std::unique_ptr<RecordSet> select(const sql::Select &sel);
+
+    std::string path_;
+    OpenMode mode_;
+    std::unique_ptr<page::Pager> pager_;
+    value::CodePage codePage_;
+    std::unique_ptr<catalog::Catalog> catalog_;
+    mutable std::map<std::uint32_t, TableInfo> infos_;
+    TextConversion conversion_;
+};
+
+// Opens a database held by any File (memory files in tests and fuzzing).
+std::unique_ptr<DatabaseImpl> openDatabase(std::unique_ptr<io::File> file, std::string path,
+                                           OpenMode mode);
+
+} // namespace jet::db
