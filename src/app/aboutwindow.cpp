@@ -56,7 +56,7 @@ AboutWindow::AboutWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     QLabel *title = label(this, "propos", QStringLiteral("ORVANE"), rect(360, 240, 3120, 840),
                           font(hand, 26.25, {.bold = true}));
     paintBlue(title);
-    QLabel *pro = label(this, "Label4", QStringLiteral("PRO"), rect(3480, 600, 1320, 480),
+    QLabel *pro = label(this, "Label4", QStringLiteral("PRO"), rect(2640, 600, 1320, 480),
                         font(hand, 14.25, {.bold = true}));
     paintBlue(pro);
     label(this, "Label1", QStringLiteral("développé par"), rect(360, 1560, 4425, 300),

@@ -125,6 +125,7 @@ void MainWindow::buildToolBar()
     strip->setObjectName(QStringLiteral("Toolbar1strip"));
     const ToolButtonSpec &last = kToolButtons[std::size(kToolButtons) - 1];
     strip->setFixedSize(layout::px(last.left + last.width + 120), layout::px(kToolbarHeight));
+    strip->setFont(layout::font(QStringLiteral("MS Sans Serif"), 8.25));
     for (const ToolButtonSpec &spec : kToolButtons) {
         auto *button = new QPushButton(QString::fromUtf8(spec.caption), strip);
         button->setObjectName(QString::fromUtf8(spec.name));

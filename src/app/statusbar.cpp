@@ -15,7 +15,6 @@ QLabel *panel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(6, 0, 6, 0);
     return label;
