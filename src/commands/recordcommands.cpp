@@ -1,0 +1,169 @@
+#include "commands/recordcommands.h"
+
+#include "data/recordsource.h"
+#include "data/schema.h"
+#include "platform/dialogs.h"
+#include "settings/settingsstore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <exception>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+// Any failure of a step: the engine's errors and the record source's own.
+struct Failed : std::runtime_error {
+    Failed() : std::runtime_error("sheet unavailable") {}
+};
+
+SheetHandle need(const RecordCommands::SheetProvider &sheets, int n)
+{
+    SheetHandle h = sheets ? sheets(n) : SheetHandle{};
+    if (!h.window || !h.source)
+        throw Failed();
+    return h;
+}
+
+void setText(QWidget *w, const QString &text)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *box = qobject_cast<QLineEdit *>(w))
+        box->setText(text);
+}
+
+} // namespace
+
+RecordCommands::RecordCommands(SheetProvider sheets, QWidget *dialogParent, QObject *parent)
+    : QObject(parent), sheets_(std::move(sheets)), dialogParent_(dialogParent)
+{
+}
+
+void RecordCommands::newRecord()
+{
+    const std::optional<int> n = activesheet::read(true);
+    if (!activesheet::isSheet(n)) {
+        Dialogs::instance().message(
+            dialogParent_,
+            QStringLiteral("Aucune base n'est définie, veuillez vérifier le chemin dans Option\""));
+        return;
+    }
+    const SheetHandle h = sheets_ ? sheets_(*n) : SheetHandle{};
+    if (!h.window)
+        return;
+    bool started = false;
+    bool wasOpen = false;
+    if (h.source) {
+        wasOpen = h.source->isOpen();
+        try {
+            h.source->Recordset().AddNew();
+            started = true;
+        } catch (const std::exception &) {
+        }
+    }
+    // With the source open, a failed start leaves the previous record
+    // current: stamping it would rewrite its author.
+    if (!started && wasOpen)
+        return;
+    const QString user = SettingsStore::GetSetting(QStringLiteral("option"),
+                                                   QStringLiteral("option"), QStringLiteral("util"));
+    const TableInfo *table = schema::tableForSheet(*n);
+    const FieldInfo *author = table ? table->author() : nullptr;
+    if (!author)
+        return;
+    if (QWidget *label = h.window->findChild<QWidget *>(author->box))
+        setText(label, user);
+}
+
+void RecordCommands::save()
+{
+    try {
+        const std::optional<int> n = activesheet::read(true);
+        if (!activesheet::isSheet(n))
+            return;
+        const SheetHandle h = need(sheets_, *n);
+        h.source->UpdateRecord();
+        OpenRecordset &set = h.source->Recordset();
+        set.setBookmark(set.LastModified());
+    } catch (const std::exception &) {
+        Dialogs::instance().message(dialogParent_,
+                                    QStringLiteral("erreur dans l'enregistrement des données"));
+    }
+}
+
+void RecordCommands::remove()
+{
+    const QString failure = QStringLiteral("Pas d'enregistrement en cours à effacer");
+    try {
+        const std::optional<int> n = activesheet::read(true);
+        if (!activesheet::isSheet(n)) {
+            Dialogs::instance().message(dialogParent_, failure);
+            return;
+        }
+        const SheetHandle h = need(sheets_, *n);
+        if (!Dialogs::instance().question(dialogParent_,
+                                          QStringLiteral("Etes-vous sûr de vouloir effacer cette donnée?"),
+                                          QStringLiteral("Confirmation de la suppression d'un donnée")))
+            return;
+        if (*n == 0) {
+            try {
+                OpenRecordset &set = h.source->Recordset();
+                set.Delete();
+                set.MovePrevious();
+            } catch (const std::exception &) {
+            }
+            return;
+        }
+        OpenRecordset &set = h.source->Recordset();
+        set.Delete();
+        set.MovePrevious();
+    } catch (const std::exception &) {
+        Dialogs::instance().message(dialogParent_, failure);
+    }
+}
+
+void RecordCommands::select(std::optional<int> n, const QString &failure,
+                            const std::function<QString(int)> &statement)
+{
+    try {
+        if (!activesheet::isSheet(n)) {
+            Dialogs::instance().message(dialogParent_, failure);
+            return;
+        }
+        const SheetHandle h = need(sheets_, *n);
+        const QString s = statement(*n);
+        h.source->setRecordSource(s);
+        h.source->Refresh();
+    } catch (const std::exception &) {
+        Dialogs::instance().message(dialogParent_, failure);
+    }
+}
+
+void RecordCommands::viewAll()
+{
+    select(activesheet::read(false),
+           QStringLiteral("Aucune donnée définie, veuillez ouvrir une feuille ou définir le chemin "
+                          "des bases dans Options"),
+           [](int n) { return schema::wholeTableStatement(*schema::tableForSheet(n)); });
+}
+
+void RecordCommands::search()
+{
+    select(activesheet::read(true), QStringLiteral(" Aucune donnée à rechercher"), [this](int n) {
+        const QString name = Dialogs::instance().input(dialogParent_,
+                                                       QStringLiteral("Tapez le nom du client"));
+        return schema::searchStatement(*schema::tableForSheet(n), name);
+    });
+}
+
+void RecordCommands::pending()
+{
+    select(activesheet::read(true), QStringLiteral("Aucune donnée en cours"),
+           [](int n) { return schema::pendingStatement(*schema::tableForSheet(n)); });
+}
+
+} // namespace orvane
