@@ -1,7 +1,8 @@
 #include "options/changepasswordwindow.h"
 
 #include "options/optionspassword.h"
-#include "options/twips.h"
+#include "options/passwordbox.h"
+#include "platform/layout.h"
 #include "platform/dialogs.h"
 #include "settings/settingsstore.h"
 
@@ -18,12 +19,12 @@ QLineEdit *passwordRow(QWidget *window, const char *labelName, const QString &ca
 {
     auto *label = new QLabel(caption, window);
     label->setObjectName(QLatin1String(labelName));
-    placeInTwips(label, 480, labelTop, labelWidth, 255);
+    label->setGeometry(layout::rect(480, labelTop, labelWidth, 255));
     auto *box = new QLineEdit(window);
     box->setObjectName(QLatin1String(boxName));
     box->setMaxLength(ChangePasswordWindow::kMaxLength);
     maskWithStars(box);
-    placeInTwips(box, 480, boxTop, 2415, 285);
+    box->setGeometry(layout::rect(480, boxTop, 2415, 285));
     label->setBuddy(box);
     return box;
 }
@@ -35,7 +36,7 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
 {
     setObjectName(QStringLiteral("changepasse"));
     setWindowTitle(QString());
-    setFixedSize(twipsToPixels(3255), twipsToPixels(4065));
+    setFixedSize(layout::size(3255, 4065));
 
     text1_ = passwordRow(this, "Label1", QStringLiteral("Ancien mot de passe :"), 480, 2415,
                          "Text1", 840);
@@ -46,7 +47,7 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
 
     command1_ = new QPushButton(QStringLiteral("ok"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
-    placeInTwips(command1_, 1440, 3480, 495, 375);
+    command1_->setGeometry(layout::rect(1440, 3480, 495, 375));
 
     setTabOrder(text1_, text2_);
     setTabOrder(text2_, text3_);

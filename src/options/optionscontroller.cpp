@@ -3,9 +3,11 @@
 #include "options/changepasswordwindow.h"
 #include "options/passwordwindow.h"
 
+#include "app/mainwindow.h"
+
 namespace orvane {
 
-OptionsController::OptionsController(QWidget *mainWindow, OptionsWindow::SheetImage sheetImage)
+OptionsController::OptionsController(MainWindow *mainWindow, OptionsWindow::SheetImage sheetImage)
     : QObject(mainWindow), mainWindow_(mainWindow), sheetImage_(std::move(sheetImage))
 {
 }

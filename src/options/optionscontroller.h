@@ -8,6 +8,7 @@
 namespace orvane {
 
 class ChangePasswordWindow;
+class MainWindow;
 class PasswordWindow;
 
 // Owns the three options windows and leads from one to the next: the menu
@@ -19,7 +20,7 @@ class PasswordWindow;
 class OptionsController : public QObject {
     Q_OBJECT
 public:
-    OptionsController(QWidget *mainWindow, OptionsWindow::SheetImage sheetImage);
+    OptionsController(MainWindow *mainWindow, OptionsWindow::SheetImage sheetImage);
 
     // Menu item "Option".
     void openPasswordWindow();
@@ -30,7 +31,7 @@ public:
     ChangePasswordWindow *changeWindow();
 
 private:
-    QWidget *mainWindow_;
+    MainWindow *mainWindow_;
     OptionsWindow::SheetImage sheetImage_;
     QPointer<PasswordWindow> password_;
     QPointer<OptionsWindow> options_;

@@ -1,47 +1,24 @@
 #include "options/optionswindow.h"
 
-#include "options/twips.h"
+#include "app/mainwindow.h"
+#include "app/statusbar.h"
+#include "options/passwordbox.h"
+#include "platform/layout.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "settings/settingsstore.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QToolBar>
 
 namespace orvane {
 
 namespace {
 
 const QString kApp = QStringLiteral("option");
-
-// Shows or hides the control of the main window named `name`. A toolbar
-// button is shown through its toolbar action, a plain widget directly.
-void setControlVisible(QWidget *root, const QString &name, bool visible)
-{
-    if (!root)
-        return;
-    if (auto *action = root->findChild<QAction *>(name)) {
-        action->setVisible(visible);
-        return;
-    }
-    auto *w = root->findChild<QWidget *>(name);
-    if (!w)
-        return;
-    if (auto *bar = qobject_cast<QToolBar *>(w->parentWidget())) {
-        for (QAction *a : bar->actions()) {
-            if (bar->widgetForAction(a) == w) {
-                a->setVisible(visible);
-                return;
-            }
-        }
-    }
-    w->setVisible(visible);
-}
 
 } // namespace
 
@@ -58,12 +35,12 @@ const QList<OptionsWindow::FlagBox> &OptionsWindow::flags()
     return list;
 }
 
-OptionsWindow::OptionsWindow(QWidget *mainWindow, SheetImage sheetImage, QWidget *owner)
+OptionsWindow::OptionsWindow(MainWindow *mainWindow, SheetImage sheetImage, QWidget *owner)
     : QWidget(owner, Qt::Window), mainWindow_(mainWindow), sheetImage_(std::move(sheetImage))
 {
     setObjectName(QStringLiteral("optionorvane"));
     setWindowTitle(QStringLiteral("options Orvane v3.00"));
-    setFixedSize(twipsToPixels(6000), twipsToPixels(5880));
+    setFixedSize(layout::size(6000, 5880));
 
     auto *general = addButton("optiongeneral", QStringLiteral("Général"), 240, 480, 1575, 615);
     auto *service = addButton("option1", QStringLiteral("Retour - Prêt - Gestion des Appels"),
@@ -74,8 +51,7 @@ OptionsWindow::OptionsWindow(QWidget *mainWindow, SheetImage sheetImage, QWidget
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(twipsToPixels(120), twipsToPixels(1560) - 1,
-                      twipsToPixels(5760 - 120), 3);
+    line->setGeometry(layout::px(120), layout::px(1560) - 1, layout::px(5760 - 120), 3);
 
     // Page "Général".
     addCheckRow(&general_, "Check1", "Label1", QStringLiteral("Image de fond d'écran"), 1920);
@@ -144,7 +120,7 @@ void OptionsWindow::addCheckRow(QList<QWidget *> *page, const char *checkName,
     auto *check = new QCheckBox(this);
     check->setObjectName(QLatin1String(checkName));
     check->setAccessibleName(caption);
-    placeInTwips(check, 1080, top, 255, 255);
+    check->setGeometry(layout::rect(1080, top, 255, 255));
     QLabel *label = addLabel(labelName, caption, top, 4335);
     label->setBuddy(check);
     *page << check << label;
@@ -155,7 +131,7 @@ QPushButton *OptionsWindow::addButton(const char *name, const QString &caption, 
 {
     auto *b = new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
-    placeInTwips(b, left, top, width, height);
+    b->setGeometry(layout::rect(left, top, width, height));
     return b;
 }
 
@@ -163,7 +139,7 @@ QLabel *OptionsWindow::addLabel(const char *name, const QString &caption, int to
 {
     auto *l = new QLabel(caption, this);
     l->setObjectName(QLatin1String(name));
-    placeInTwips(l, 1440, top, width, 255);
+    l->setGeometry(layout::rect(1440, top, width, 255));
     return l;
 }
 
@@ -201,10 +177,16 @@ void OptionsWindow::onOk()
         const char *box;
     } shown[] = {
         {"Command2", "Check4"}, {"Command3", "Check5"}, {"Gestionappels", "Check7"},
-        {"location", "Check10"}, {"vente", "Check11"}, {"StatusBar1", "Check15"},
+        {"location", "Check10"}, {"vente", "Check11"},
     };
-    for (const auto &s : shown)
-        setControlVisible(mainWindow_, QLatin1String(s.control), box(s.box)->isChecked());
+    if (mainWindow_) {
+        for (const auto &s : shown) {
+            if (QWidget *button = mainWindow_->toolButton(QLatin1String(s.control)))
+                button->setVisible(box(s.box)->isChecked());
+        }
+        if (QWidget *bar = mainWindow_->statusBarWidget())
+            bar->setVisible(box("Check15")->isChecked());
+    }
 
     applyImageFlag(box("Check1")->isChecked());
     hide();

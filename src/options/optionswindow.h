@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace orvane {
 
+class MainWindow;
+
 // `optionorvane`, captioned "options Orvane v3.00": the twelve display
 // flags on three pages, the picture and database file choosers and the way
 // to the password change. A top-level window, created once and afterwards
@@ -30,8 +32,8 @@ public:
     using SheetImage = std::function<QWidget *(int sheetNumber)>;
 
     // `mainWindow` holds the toolbar buttons and the status bar the flags
-    // control (found by their names); `owner` parents the window.
-    OptionsWindow(QWidget *mainWindow, SheetImage sheetImage, QWidget *owner = nullptr);
+    // control (none: "ok" only stores); `owner` parents the window.
+    OptionsWindow(MainWindow *mainWindow, SheetImage sheetImage, QWidget *owner = nullptr);
 
     // One display flag: its settings key and its check box.
     struct FlagBox {
@@ -66,7 +68,7 @@ private:
                            int width, int height);
     QLabel *addLabel(const char *name, const QString &caption, int top, int width);
 
-    QWidget *mainWindow_;
+    MainWindow *mainWindow_;
     SheetImage sheetImage_;
     QList<QWidget *> general_;
     QList<QWidget *> service_;

@@ -1,7 +1,8 @@
 #include "options/passwordwindow.h"
 
 #include "options/optionspassword.h"
-#include "options/twips.h"
+#include "options/passwordbox.h"
+#include "platform/layout.h"
 #include "platform/dialogs.h"
 #include "settings/settingsstore.h"
 
@@ -16,22 +17,22 @@ PasswordWindow::PasswordWindow(QWidget *owner)
 {
     setObjectName(QStringLiteral("optionpassorv"));
     setWindowTitle(QStringLiteral("Mot de passe"));
-    setFixedSize(twipsToPixels(3420), twipsToPixels(2010));
+    setFixedSize(layout::size(3420, 2010));
 
     label1_ = new QLabel(QStringLiteral("Veuillez entrer le mot de passe :"), this);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setAlignment(Qt::AlignCenter);
-    placeInTwips(label1_, 240, 360, 2895, 255);
+    label1_->setGeometry(layout::rect(240, 360, 2895, 255));
 
     passoption_ = new QLineEdit(this);
     passoption_->setObjectName(QStringLiteral("passoption"));
     maskWithStars(passoption_);
-    placeInTwips(passoption_, 240, 720, 2895, 285);
+    passoption_->setGeometry(layout::rect(240, 720, 2895, 285));
     label1_->setBuddy(passoption_);
 
     command1_ = new QPushButton(QStringLiteral("ok"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
-    placeInTwips(command1_, 1320, 1440, 615, 375);
+    command1_->setGeometry(layout::rect(1320, 1440, 615, 375));
     command1_->setDefault(true);
 
     setTabOrder(passoption_, command1_);

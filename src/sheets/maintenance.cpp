@@ -3,6 +3,7 @@
 #include "data/recordsource.h"
 #include "data/schema.h"
 #include "platform/dialogs.h"
+#include "platform/layout.h"
 #include "platform/paths.h"
 #include "settings/settingsstore.h"
 
@@ -17,11 +18,9 @@ namespace orvane {
 
 namespace {
 
-int px(int twips) { return (twips + 7) / 15; }
-
 void place(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(px(left), px(top), px(width), px(height));
+    w->setGeometry(layout::rect(left, top, width, height));
 }
 
 QLineEdit *disabledBox(QWidget *parent, const char *name, int left, int top, int width)
@@ -50,7 +49,7 @@ MaintenanceWindow::MaintenanceWindow(QWidget *owner)
 {
     setObjectName(QStringLiteral("maintenance"));
     setWindowTitle(QStringLiteral("Recherche de maintenance"));
-    setFixedSize(px(4200), px(4785));
+    setFixedSize(layout::size(4200, 4785));
 
     const TableInfo &table = schema::maintenanceLookup();
     baseRv_ = new RecordSource(this);
