@@ -1,5 +1,7 @@
 #include "index/sortkey.h"
 
+#include <array>
+
 #include "index/sortkey_tables.h"
 
 namespace jet::index {
@@ -118,6 +120,23 @@ void jet4Key(std::u16string_view text, bool ascending, Bytes &out)
     out.push_back(0x00);
 }
 
+// True when a Jet 3 main-part byte is the code of a base letter that can
+// carry an accent (kind "significant").
+bool jet3SignificantCode(std::uint8_t code)
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (char16_t c = 0x20; c < 0x7F; ++c) {
+            const SortCharacter sc = jet3SortCharacter(c);
+            if (sc.row && static_cast<SortKind>(sc.row->kind) == SortKind::Significant &&
+                sc.row->inlineLen == 1)
+                t[sc.bytes[0]] = true;
+        }
+        return t;
+    }();
+    return table[code];
+}
+
 // Jet 3 "General 97": the main part plus a nibble string that records the
 // accents, with a placeholder for every plain base letter before them.
 void jet3Key(std::u16string_view text, bool ascending, Bytes &out)
@@ -133,6 +152,12 @@ void jet3Key(std::u16string_view text, bool ascending, Bytes &out)
         const auto kind = static_cast<SortKind>(sc.row->kind);
         if (kind == SortKind::Significant) {
             ++significant;
+        } else if (kind == SortKind::Simple && sc.row->inlineLen > 1) {
+            // A letter that sorts as several letters (ß as "ss") counts each
+            // base letter it expands to (seen in Access-made nwind.mdb keys).
+            for (std::uint8_t i = 0; i < sc.row->inlineLen; ++i)
+                if (jet3SignificantCode(sc.bytes[i]))
+                    ++significant;
         } else if (kind == SortKind::Intl) {
             if (!started) { nibbles.push_back(0); started = true; }
             nibbles.insert(nibbles.end(), significant, 2);

@@ -1,0 +1,58 @@
+// What the fuzzer does with one input; shared with the regression test that
+// replays the corpus of inputs that once found bugs.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/database_impl.h"
+#include "dump/csv.h"
+#include "dump/json_dump.h"
+#include "io/file.h"
+#include "jet/jet.h"
+
+namespace jet::fuzz {
+
+// Returns true when the bytes opened as a database. Throws nothing but what
+// escapes by mistake (which is the bug the fuzzer looks for).
+inline bool readEverything(std::vector<std::uint8_t> bytes)
+{
+    try {
+        auto db = db::openDatabase(io::makeMemoryFile(std::move(bytes), false), "fuzz.mdb",
+                                   OpenMode::ReadOnly);
+        std::ostringstream sink;
+        dump::writeJson(*db, "fuzz.mdb", sink);
+        for (const auto &name : db->tableNames(true)) {
+            try {
+                const TableInfo &t = db->table(name);
+                auto all = db->openTable(name);
+                if (!all->empty()) {
+                    all->moveLast();
+                    Bookmark b = all->bookmark();
+                    all->moveFirst();
+                    all->moveTo(b);
+                    (void)db->read(name, b);
+                }
+                for (const Column &c : t.columns) {
+                    std::string q = "SELECT * FROM [" + name + "] WHERE [" + c.name + "]";
+                    for (std::string cond : {" IS NULL", " = 'L''Atelier du Son'", " = 1"}) {
+                        try {
+                            auto rs = db->query(q + cond);
+                            dump::writeCsv(*rs, sink);
+                        } catch (const Error &) {
+                        }
+                    }
+                    break;  // the first column is enough per table
+                }
+            } catch (const Error &) {
+            }
+        }
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+} // namespace jet::fuzz
