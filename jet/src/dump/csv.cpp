@@ -4,17 +4,37 @@
 
 namespace jet::dump {
 
-std::string csvField(const std::string &s)
+namespace {
+
+bool needsQuotes(const std::string &s)
 {
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string out = "\"";
+    for (char c : s)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+void appendField(std::string &line, const std::string &s)
+{
+    if (!needsQuotes(s)) {
+        line += s;
+        return;
+    }
+    line += '"';
     for (char c : s) {
         if (c == '"')
-            out += '"';
-        out += c;
+            line += '"';
+        line += c;
     }
-    out += '"';
+    line += '"';
+}
+
+} // namespace
+
+std::string csvField(const std::string &s)
+{
+    std::string out;
+    appendField(out, s);
     return out;
 }
 
@@ -63,7 +83,10 @@ void writeCsv(RecordSet &rows, std::ostream &out)
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i)
                 line += ',';
-            line += csvValue(row[i], cols[i].type);
+            if (auto text = std::get_if<std::string>(&row[i]))
+                appendField(line, *text);
+            else if (!isNull(row[i]))
+                line += csvValue(row[i], cols[i].type);
         }
         line += "\r\n";
         out << line;

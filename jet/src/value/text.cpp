@@ -31,31 +31,57 @@ void appendUtf8(std::string &out, std::uint32_t c)
 
 namespace {
 
-void appendUtf16(std::string &out, const std::u16string &units)
+// Writes code point c as (generalized) UTF-8 at p; returns the new end.
+inline char *putUtf8(char *p, std::uint32_t c)
 {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            std::uint32_t lo = units[++i];
-            appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        } else {
-            appendUtf8(out, u);  // lone surrogates keep their generalized form
-        }
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return p;
+}
+
+// Decodes UTF-16 LE pairs from in[i..n) to UTF-8 at p, stopping before a
+// pair whose first byte is 00 when stopAtZero (the switch back to
+// compressed mode). Surrogate pairs are joined; lone ones kept.
+inline char *putUtf16(char *p, const std::uint8_t *in, std::size_t &i, std::size_t n, bool stopAtZero)
+{
+    while (i + 1 < n) {
+        if (stopAtZero && in[i] == 0)
+            break;
+        std::uint32_t u = in[i] | (in[i + 1] << 8);
+        i += 2;
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && !(stopAtZero && in[i] == 0)) {
+            std::uint32_t lo = in[i] | (in[i + 1] << 8);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                i += 2;
+                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+            }
+        }
+        p = putUtf8(p, u);
+    }
+    return p;
 }
 
 } // namespace
 
 std::string decodeUcs2(util::ByteView b)
 {
-    std::u16string units;
-    units.reserve(b.size() / 2);
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
-        units += static_cast<char16_t>(b.data()[i] | (b.data()[i + 1] << 8));
-    std::string out;
-    out.reserve(b.size());
-    appendUtf16(out, units);
+    std::string out(b.size() / 2 * 3 + 1, '\0');
+    std::size_t i = 0;
+    char *end = putUtf16(out.data(), b.data(), i, b.size(), false);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -65,8 +91,9 @@ std::string decodeJet4Text(util::ByteView b)
     std::size_t n = b.size();
     if (n < 2 || p[0] != 0xFF || p[1] != 0xFE)
         return decodeUcs2(b);
-    std::u16string units;
-    units.reserve(n);
+    // At most two UTF-8 bytes per compressed byte, three per UTF-16 pair.
+    std::string out(2 * n + 1, '\0');
+    char *o = out.data();
     bool compressed = true;
     std::size_t i = 2;
     while (i < n) {
@@ -74,18 +101,21 @@ std::string decodeJet4Text(util::ByteView b)
             compressed = !compressed;
             ++i;
         } else if (compressed) {
-            units += static_cast<char16_t>(p[i]);
-            ++i;
+            std::uint8_t c = p[i++];
+            if (c < 0x80) {
+                *o++ = static_cast<char>(c);
+            } else {
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
         } else {
-            if (i + 1 >= n)
-                break;
-            units += static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-            i += 2;
+            std::size_t before = i;
+            o = putUtf16(o, p, i, n, true);
+            if (i == before)
+                break;  // a lone trailing byte
         }
     }
-    std::string out;
-    out.reserve(units.size());
-    appendUtf16(out, units);
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
