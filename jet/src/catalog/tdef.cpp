@@ -118,7 +118,25 @@ std::size_t fixedSize(ColumnType t, std::uint16_t length)
 
 } // namespace
 
+namespace {
+TableDef parseTableDef(page::Pager &pager, std::uint32_t page, const value::CodePage &codePage);
+} // namespace
+
 TableDef readTableDef(page::Pager &pager, std::uint32_t page, const value::CodePage &codePage)
+{
+    try {
+        return parseTableDef(pager, page, codePage);
+    } catch (const Error &e) {
+        if (e.code() != ErrorCode::Corrupt)
+            throw;
+        throw Error(ErrorCode::Corrupt,
+                    e.text() + " (table definition on page " + std::to_string(page) + ")");
+    }
+}
+
+namespace {
+
+TableDef parseTableDef(page::Pager &pager, std::uint32_t page, const value::CodePage &codePage)
 {
     const Format f = pager.format();
     const TdefLayout &L = tdefLayout(f);
@@ -241,5 +259,7 @@ TableDef readTableDef(page::Pager &pager, std::uint32_t page, const value::CodeP
     }
     return t;
 }
+
+} // namespace
 
 } // namespace jet::catalog
