@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 {
     std::ios::sync_with_stdio(false);
     if (argc < 2) {
-        usage(stderr);
+        std::fputs("jet: missing command (try jet --help)\n", stderr);
         return 1;
     }
     std::string name = argv[1];
