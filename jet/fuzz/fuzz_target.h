@@ -35,8 +35,16 @@ inline bool readEverything(std::vector<std::uint8_t> bytes)
                     all->moveTo(b);
                     (void)db->read(name, b);
                 }
-                for (const Column &c : t.columns) {
-                    std::string q = "SELECT * FROM [" + name + "] WHERE [" + c.name + "]";
+                // The first column, and the first column of every index
+                // (text equality there goes through the index).
+                std::vector<std::string> probe;
+                if (!t.columns.empty())
+                    probe.push_back(t.columns[0].name);
+                for (const Index &ix : t.indexes)
+                    if (!ix.columns.empty() && probe.size() < 4)
+                        probe.push_back(ix.columns[0].name);
+                for (const std::string &col : probe) {
+                    std::string q = "SELECT * FROM [" + name + "] WHERE [" + col + "]";
                     for (std::string cond : {" IS NULL", " = 'L''Atelier du Son'", " = 1"}) {
                         try {
                             auto rs = db->query(q + cond);
@@ -44,7 +52,6 @@ inline bool readEverything(std::vector<std::uint8_t> bytes)
                         } catch (const Error &) {
                         }
                     }
-                    break;  // the first column is enough per table
                 }
             } catch (const Error &) {
             }
