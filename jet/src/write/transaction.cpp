@@ -1,0 +1,92 @@
+#include "write/transaction.h"
+
+#include "jet/error.h"
+#include "journal/journal.h"
+#include "util/bytes.h"
+#include "util/span.h"
+#include "write/data_page.h"
+
+namespace jet::write {
+
+Transaction::Transaction(page::Pager &pager, std::string databasePath)
+    : pager_(pager), path_(std::move(databasePath)), layout_(layoutFor(pager.format())),
+      pageCount_(pager.pageCount())
+{
+}
+
+const std::vector<std::uint8_t> &Transaction::page(std::uint32_t n)
+{
+    auto it = dirty_.find(n);
+    if (it != dirty_.end()) return it->second;
+    if (n == 0) util::corrupt("a pointer names the header page");
+    if (n >= pageCount_) util::corrupt("page " + std::to_string(n) + " is outside the file");
+    // Copy into the transaction so references stay valid.
+    page::PageRef ref = pager_.page(n);
+    return dirty_.emplace(n, *ref).first->second;
+}
+
+std::vector<std::uint8_t> &Transaction::edit(std::uint32_t n)
+{
+    page(n);
+    auto &img = dirty_[n];
+    edited_.insert(n);
+    return img;
+}
+
+std::uint32_t Transaction::allocate()
+{
+    const std::uint64_t limit = layout_.jet3() ? (1ull << 30) : (2ull << 30);
+    if (static_cast<std::uint64_t>(pageCount_ + 1) * layout_.pageSize > limit)
+        throw Error(ErrorCode::Io, "the database has reached its maximum size");
+    const std::uint32_t n = pageCount_++;
+    dirty_[n].assign(layout_.pageSize, 0);
+    edited_.insert(n);
+    setGlobalFree(n, false);
+    return n;
+}
+
+void Transaction::release(std::uint32_t n)
+{
+    auto &img = edit(n);
+    for (int i = 0; i < 4; ++i) img[i] = 0;
+    setGlobalFree(n, true);
+}
+
+void Transaction::setGlobalFree(std::uint32_t n, bool free)
+{
+    // Page 1, row 0: inline map where a set bit means "free". Pages outside
+    // its window are left alone (readers treat them as free; we only append).
+    const auto &p1 = page(1);
+    const util::ByteView v(p1.data(), p1.size());
+    if (p1[0] != 0x01 || util::u16(p1.data() + layout_.rowCountOffset) < 1) return;
+    std::uint32_t start, end;
+    rowBounds(layout_, p1, 0, start, end);
+    if (end - start < 6 || p1[start] != 0x00) return;
+    const std::uint32_t first = util::u32(p1.data() + start + 1);
+    if (n < first) return;
+    const std::uint32_t bit = n - first;
+    if (bit / 8 >= end - start - 5) return;
+    auto &img = edit(1);
+    std::uint8_t &b = img[start + 5 + bit / 8];
+    if (free) b = static_cast<std::uint8_t>(b | (1u << (bit % 8)));
+    else b = static_cast<std::uint8_t>(b & ~(1u << (bit % 8)));
+}
+
+void Transaction::commit(bool durable)
+{
+    journal::PageImages pages;
+    for (std::uint32_t n : edited_) pages.emplace(n, std::move(dirty_[n]));
+    dirty_.clear();
+    edited_.clear();
+    try {
+        journal::commitPages(pager_.file(), journal::journalPathFor(path_), layout_.pageSize, pages, durable);
+    } catch (...) {
+        for (const auto &[n, img] : pages) pager_.invalidate(n);
+        pager_.refreshSize();
+        throw;
+    }
+    for (const auto &[n, img] : pages) pager_.invalidate(n);
+    pager_.refreshSize();
+}
+
+} // namespace jet::write
