@@ -55,10 +55,22 @@ TEST(SortKey, TextKeysMatchAccess)
         {TextOrder::Jet3General97, "abc", false, "9F 9E 9D FF"},
         {TextOrder::Jet3General97, "été", true, "66 77 66 04 40"},
         {TextOrder::Jet3General97, "Zoé", true, "7E 72 66 02 40"},
-        {TextOrder::Jet3General97, "ABC ", true, "60 61 62 00"},
+        {TextOrder::Jet3General97, "Frankfurt a.M. ", true, "67 75 60 70 6C 67 78 75 77 11 60 1F 6F 1F 00"},
+        // A ligature counts as the two letters it sorts as (Access 97 file).
+        {TextOrder::Jet3General97, "Plutzer Lebensmittelgroßmärkte AG", true,
+         "73 6D 78 77 7E 66 75 11 6D 66 61 66 70 76 6F 6A 77 77 66 6D 68 75 72 76 76 6F 60 75 6C 77 66 11 60 68 "
+         "02 22 22 22 22 22 60"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textKey(c.order, c.text, c.ascending), c.key) << c.text;
+}
+
+// An Access 97 file holds "Lock" followed by U+0000 with the key of a control character.
+TEST(SortKey, Jet3NulSortsAsAControlCharacter)
+{
+    std::vector<std::uint8_t> out;
+    jet::index::appendTextKey(TextOrder::Jet3General97, std::u16string(u"Lock\0", 5), true, out);
+    EXPECT_EQ(hex(out), "6D 72 62 6C 10 00");
 }
 
 TEST(SortKey, OnlyFirst255CharactersCount)

@@ -146,11 +146,16 @@ void jet3Key(std::u16string_view text, bool ascending, Bytes &out)
     bool started = false;
     size_t significant = 0;
     for (char16_t c : text) {
-        const SortCharacter sc = jet3SortCharacter(c);
+        // U+0000 sorts like the other control characters (seen in an Access 97 file).
+        const SortCharacter sc = jet3SortCharacter(c == 0 ? char16_t(1) : c);
         if (!sc.row) continue;
         out.insert(out.end(), sc.bytes, sc.bytes + sc.row->inlineLen);
         const auto kind = static_cast<SortKind>(sc.row->kind);
-        if (kind == SortKind::Significant) {
+        if (kind == SortKind::Simple && sc.row->inlineLen > 1) {
+            // Ligatures (ß, æ, œ) count as the two base letters they sort as,
+            // as in Access 97 files.
+            significant += sc.row->inlineLen;
+        } else if (kind == SortKind::Significant) {
             ++significant;
         } else if (kind == SortKind::Simple && sc.row->inlineLen > 1) {
             // A letter that sorts as several letters (ß as "ss") counts each
@@ -182,9 +187,8 @@ void jet3Key(std::u16string_view text, bool ascending, Bytes &out)
 
 void appendTextKey(TextOrder order, std::u16string_view text, bool ascending, Bytes &out)
 {
-    text = prepare(text);
-    if (order == TextOrder::Jet4GeneralLegacy) jet4Key(text, ascending, out);
-    else jet3Key(text, ascending, out);
+    if (order == TextOrder::Jet4GeneralLegacy) jet4Key(prepare(text), ascending, out);
+    else jet3Key(prepare(text), ascending, out);
 }
 
 } // namespace jet::index
