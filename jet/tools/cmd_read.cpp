@@ -6,6 +6,7 @@
 #include "dump/csv.h"
 #include "dump/json_dump.h"
 #include "jet/jet.h"
+#include "write/dml.h"
 
 namespace jet::tool {
 
@@ -103,6 +104,12 @@ int exportCsv(const std::vector<std::string> &a, std::ostream &out)
 
 int sqlCsv(const std::vector<std::string> &a, std::ostream &out)
 {
+    if (write::isDml(a[1])) {
+        // INSERT / UPDATE / DELETE: print the number of rows changed.
+        auto db = Database::open(a[0], OpenMode::ReadWrite);
+        out << db->execute(a[1]) << "\n";
+        return 0;
+    }
     auto db = Database::open(a[0]);
     auto rs = db->query(a[1]);
     dump::writeCsv(*rs, out);
@@ -116,6 +123,6 @@ JET_COMMAND({"tables", "FILE", 1, 1, tables});
 JET_COMMAND({"schema", "FILE [TABLE]", 1, 2, schema});
 JET_COMMAND({"dump", "FILE", 1, 1, dumpJson});
 JET_COMMAND({"export", "FILE TABLE", 2, 2, exportCsv});
-JET_COMMAND({"sql", "FILE \"SELECT ...\"", 2, 2, sqlCsv});
+JET_COMMAND({"sql", "FILE \"SELECT ...|INSERT ...|UPDATE ...|DELETE ...\"", 2, 2, sqlCsv});
 
 } // namespace jet::tool

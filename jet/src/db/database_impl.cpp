@@ -4,6 +4,8 @@
 
 #include "db/record_set.h"
 #include "index/index_lookup.h"
+#include "journal/journal.h"
+#include "write/writer.h"
 #include "row/row_layout.h"
 #include "row/table_scan.h"
 
@@ -14,7 +16,8 @@ RecordSet::~RecordSet() = default;
 
 std::unique_ptr<Database> Database::open(const std::string &path, OpenMode mode)
 {
-    auto file = io::openPosixFile(path, mode == OpenMode::ReadWrite);
+    // A journal left by an interrupted write is rolled back before anything is read.
+    auto file = journal::openDatabaseFile(path, mode == OpenMode::ReadWrite);
     return db::openDatabase(std::move(file), path, mode);
 }
 
@@ -34,7 +37,7 @@ DatabaseImpl::DatabaseImpl(std::unique_ptr<io::File> file, std::string path, Ope
     catalog_ = std::make_unique<catalog::Catalog>(*pager_, codePage_);
 }
 
-DatabaseImpl::~DatabaseImpl() = default;
+DatabaseImpl::~DatabaseImpl() = default;  // (writer_ needs the complete type)
 
 void DatabaseImpl::refresh()
 {
@@ -115,18 +118,6 @@ Row DatabaseImpl::read(const std::string &table, Bookmark b)
         throw Error(ErrorCode::NoCurrentRow, "the row no longer exists");
     return std::move(*row);
 }
-
-namespace {
-[[noreturn]] void noWrites()
-{
-    throw Error(ErrorCode::Unsupported, "writing is not available in this build of the engine");
-}
-} // namespace
-
-std::int64_t DatabaseImpl::execute(const std::string &) { noWrites(); }
-Bookmark DatabaseImpl::insert(const std::string &, const FieldValues &) { noWrites(); }
-void DatabaseImpl::update(const std::string &, Bookmark, const FieldValues &) { noWrites(); }
-void DatabaseImpl::remove(const std::string &, Bookmark) { noWrites(); }
 
 } // namespace db
 } // namespace jet

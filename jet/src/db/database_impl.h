@@ -1,10 +1,8 @@
 // The Database behind jet::Database::open.
 //
 // It owns the Pager (and through it the File), the text code page and the
-// catalog. Reading is done here and in the record sets it creates; the
-// write operations refuse (Unsupported) until the writer provides them.
-// Layers that add writing reach the internals through pager(), catalog()
-// and codePage().
+// catalog. Reading is done here and in the record sets it creates; row
+// writes and statements are in write/database_writes.cpp.
 #pragma once
 
 #include <map>
@@ -17,6 +15,10 @@
 #include "page/pager.h"
 #include "sql/filter.h"
 #include "value/text.h"
+
+namespace jet::write {
+class Writer;
+}
 
 namespace jet::db {
 
@@ -55,6 +57,9 @@ public:
     std::optional<Row> readRow(const catalog::TableDef &def, Bookmark b);
     // Forget cached pages, definitions and schemas after the file changed.
     void refresh();
+    // The write side (write/database_writes.cpp); throws ReadOnly when the
+    // database was opened read-only.
+    write::Writer &writer();
 
 private:
     std::unique_ptr<RecordSet> select(const sql::Select &sel);
@@ -66,6 +71,8 @@ private:
     std::unique_ptr<catalog::Catalog> catalog_;
     mutable std::map<std::uint32_t, TableInfo> infos_;
     TextConversion conversion_;
+    std::unique_ptr<write::Writer> writer_;
+    void afterWrite();
 };
 
 // Opens a database held by any File (memory files in tests and fuzzing).
