@@ -117,6 +117,7 @@ TableDef readTableDef(Transaction &tx, std::uint32_t tdefPage)
         r.v.need(r.pos, colSize, "table definition truncated");
         const std::uint8_t *c = r.v.data() + r.pos;
         ColumnDef cd;
+        cd.entryAt = r.pos;
         cd.type = static_cast<ColumnType>(c[0]);
         if (j3) {
             cd.number = util::u16(c + 1);

@@ -27,6 +27,7 @@ struct ColumnDef {
     std::uint8_t sortVersion = 0;  // Jet 4 sort order version
     std::uint8_t precision = 0, scale = 0;
     RowId lvOwned, lvFree;         // memo / OLE: long-value page maps
+    std::size_t entryAt = 0;       // logical TDEF offset of the column entry
 
     bool fixed() const { return flags & 0x01; }
     bool longAuto() const { return (flags & 0x04) && type == ColumnType::Long; }

@@ -72,14 +72,14 @@ void Transaction::setGlobalFree(std::uint32_t n, bool free)
     else b = static_cast<std::uint8_t>(b & ~(1u << (bit % 8)));
 }
 
-void Transaction::commit(bool durable)
+void Transaction::commit(bool durable, journal::JournalFiles &files)
 {
     journal::PageImages pages;
     for (std::uint32_t n : edited_) pages.emplace(n, std::move(dirty_[n]));
     dirty_.clear();
     edited_.clear();
     try {
-        journal::commitPages(pager_.file(), journal::journalPathFor(path_), layout_.pageSize, pages, durable);
+        journal::commitPages(pager_.file(), journal::journalPathFor(path_), layout_.pageSize, pages, durable, files);
     } catch (...) {
         for (const auto &[n, img] : pages) pager_.invalidate(n);
         pager_.refreshSize();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal.h"
 #include "page/pager.h"
 #include "write/layout.h"
 
@@ -41,7 +42,8 @@ public:
 
     bool dirty() const { return !edited_.empty(); }
     // Writes every changed page atomically; invalidates the pager's copies.
-    void commit(bool durable);
+    // `files` reaches the journal (tests substitute a faulty one).
+    void commit(bool durable, journal::JournalFiles &files = journal::posixJournalFiles());
 
 private:
     void setGlobalFree(std::uint32_t n, bool free);

@@ -581,14 +581,14 @@ template <class F> auto Writer::run(F &&f)
     io::File &file = pager_.file();
     if (!file.writable())
         throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + path_);
-    journal::lockForWrite(file);
+    journal::lockForWrite(file, lockWaitMs_);
     try {
-        journal::recover(file, journal::journalPathFor(path_));
+        journal::recover(file, journal::journalPathFor(path_), *files_);
         pager_.invalidateAll();
         pager_.refreshSize();
         Transaction tx(pager_, path_);
         auto result = f(tx);
-        tx.commit(durable_);
+        tx.commit(durable_, *files_);
         file.unlock();
         return result;
     } catch (...) {
@@ -687,9 +687,9 @@ void Writer::beginBatch(bool durable)
     if (batch_) throw Error(ErrorCode::Internal, "a batch is already open");
     io::File &file = pager_.file();
     if (!file.writable()) throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + path_);
-    journal::lockForWrite(file);
+    journal::lockForWrite(file, lockWaitMs_);
     try {
-        journal::recover(file, journal::journalPathFor(path_));
+        journal::recover(file, journal::journalPathFor(path_), *files_);
         pager_.invalidateAll();
         pager_.refreshSize();
         batch_ = std::make_unique<Transaction>(pager_, path_);
@@ -708,7 +708,7 @@ void Writer::commitBatch()
     io::File &file = pager_.file();
     try {
         if (batchPoisoned_) throw Error(ErrorCode::Internal, "a write in the batch failed: nothing was written");
-        tx->commit(batchDurable_);
+        tx->commit(batchDurable_, *files_);
     } catch (...) {
         file.unlock();
         pager_.invalidateAll();

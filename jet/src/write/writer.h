@@ -64,6 +64,10 @@ public:
 
     // Durable commits for single writes (default true).
     void setDurable(bool d) { durable_ = d; }
+    // How long a write waits for another writer before failing with Locked.
+    void setLockWait(int ms) { lockWaitMs_ = ms; }
+    // Where the journal goes (tests inject faults through it).
+    void setJournalFiles(journal::JournalFiles &f) { files_ = &f; }
 
 private:
     struct Op;
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<Transaction> batch_;
     bool batchDurable_ = true;
     bool batchPoisoned_ = false;
+    int lockWaitMs_ = 2000;
+    journal::JournalFiles *files_ = &journal::posixJournalFiles();
 };
 
 } // namespace jet::write
