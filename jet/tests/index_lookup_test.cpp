@@ -91,3 +91,21 @@ TEST(IndexLookup, MissingValueFindsNothing)
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(found->empty());
 }
+
+TEST(IndexLookup, QueriesUseAnIndexOnlyWhereOneLeadsWithTheField)
+{
+    auto db = db::openDatabase(
+        io::makeMemoryFile(test::readFile(test::fixture("orvane/plain/orvane2001v3.mdb"))), "",
+        OpenMode::ReadOnly);
+    auto def = db->definition(db->entry("orvane2001"));
+    struct Case { const char *sql; bool indexed; };
+    for (Case c : {Case{"SELECT * FROM orvane2001 WHERE client = 'x'", true},
+                   Case{"SELECT * FROM orvane2001 WHERE materiel = 'x'", false},
+                   Case{"SELECT * FROM orvane2001 WHERE materiel = 'x' AND numserieretour = 'y'", true},
+                   Case{"SELECT * FROM orvane2001 WHERE client IS NULL", false},
+                   Case{"SELECT * FROM orvane2001 WHERE id = 3", false}}) {
+        SCOPED_TRACE(c.sql);
+        sql::Filter filter(sql::parseSelect(c.sql), *def);
+        EXPECT_EQ(index::candidatesFor(db->pager(), *def, filter, db->textCodePage()).has_value(), c.indexed);
+    }
+}
