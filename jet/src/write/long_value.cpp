@@ -1,6 +1,8 @@
 #include "write/long_value.h"
 
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "util/bytes.h"
 #include "util/span.h"
@@ -104,19 +106,18 @@ std::vector<RowId> longValueRows(Transaction &tx, const Raw &f)
 
 void freeLongValue(Transaction &tx, const ColumnDef &c, const Raw &field)
 {
+    // Long-value rows carry no flags (some readers do not mask them), so a
+    // freed row cannot be marked: a page is given back when every row on it
+    // belonged to this value; rows on shared pages stay until compaction.
     const Layout &l = tx.layout();
-    for (const RowId &r : longValueRows(tx, field)) {
-        auto &p = tx.edit(r.page);
-        if (!isLvalPage(p) || r.row >= rowCount(l, p)) continue;
-        setSlotFlags(l, p, r.row, kRowDeleted);
-        bool live = false;
-        for (std::uint32_t s = 0; s < rowCount(l, p) && !live; ++s)
-            live = (slotFlags(l, p, s) & kRowDeleted) != kRowDeleted;
-        if (!live) {
-            if (c.lvOwned.page) usageMapRemove(tx, c.lvOwned, r.page);
-            if (c.lvFree.page) usageMapRemove(tx, c.lvFree, r.page);
-            tx.release(r.page);
-        }
+    std::map<std::uint32_t, std::set<std::uint8_t>> byPage;
+    for (const RowId &r : longValueRows(tx, field)) byPage[r.page].insert(r.row);
+    for (const auto &[pg, rows] : byPage) {
+        const auto &p = tx.page(pg);
+        if (!isLvalPage(p) || rows.size() != rowCount(l, p)) continue;
+        if (c.lvOwned.page) usageMapRemove(tx, c.lvOwned, pg);
+        if (c.lvFree.page) usageMapRemove(tx, c.lvFree, pg);
+        tx.release(pg);
     }
 }
 

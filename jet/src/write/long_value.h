@@ -11,8 +11,8 @@ namespace jet::write {
 // the data when `inlineOk` and the data are short.
 Raw storeLongValue(Transaction &tx, const ColumnDef &c, const Raw &data, bool inlineOk);
 
-// Marks the long-value rows a field owns as deleted; an LVAL page left with
-// no live row is released. Inline values own nothing.
+// Frees the long-value pages a field owns alone (see the .cpp for why rows
+// on shared pages stay). Inline values own nothing.
 void freeLongValue(Transaction &tx, const ColumnDef &c, const Raw &field);
 
 // The long-value rows a field owns (for integrity checks).
