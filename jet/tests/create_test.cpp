@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "jet/create.h"
+#include "jet/database.h"
+#include "create/rebuild.h"
 #include "jet/error.h"
 #include "test_util.h"
 
@@ -381,6 +383,143 @@ TEST(DdlTest, StatementsGiveTheirDefinitions)
             EXPECT_EQ(e.code(), ErrorCode::Syntax) << sql << ": " << e.what();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class DdlFileTest : public CreateTest {
+protected:
+    std::string copyFixture(const std::string &rel, const std::string &name)
+    {
+        const std::string to = path(name);
+        fs::copy_file(test::fixture(rel), to);
+        return to;
+    }
+    static std::string dump(const std::string &file)
+    {
+        Output o = run(std::string(JET_TOOL) + " dump " + quote(file));
+        EXPECT_EQ(o.status, 0);
+        return o.text;
+    }
+};
+
+TEST_F(DdlFileTest, NewTablesAndIndexesOnACreatedFile)
+{
+    const std::string file = path("base.mdb");
+    createDatabase(file);
+    executeDdl(file, "CREATE TABLE clients (id COUNTER PRIMARY KEY, nom TEXT(80) NOT NULL, notes MEMO, "
+                     "n LONG, d DATETIME, ok BIT, x DOUBLE, prix CURRENCY)");
+    executeDdl(file, "CREATE TABLE [appels 2004] (num LONG, sujet TEXT)");
+    executeDdl(file, "CREATE INDEX parNom ON clients (nom)");
+    executeDdl(file, "create unique index parNum on [APPELS 2004] (num, sujet)");
+
+    auto db = Database::open(file);
+    ASSERT_EQ(db->tableNames(), (std::vector<std::string>{"clients", "appels 2004"}));
+    const TableInfo &t = db->table("clients");
+    ASSERT_EQ(t.columns.size(), 8u);
+    EXPECT_TRUE(t.columns[0].autoNumber);
+    EXPECT_EQ(t.columns[1].maxChars(), 80);
+    EXPECT_EQ(t.columns[2].type, ColumnType::Memo);
+    EXPECT_EQ(t.columns[7].type, ColumnType::Money);
+    ASSERT_EQ(t.indexes.size(), 2u);
+    EXPECT_EQ(t.indexes[0].name, "PrimaryKey");
+    EXPECT_TRUE(t.indexes[0].primaryKey);
+    EXPECT_EQ(t.indexes[1].name, "parNom");
+    EXPECT_FALSE(t.indexes[1].unique);
+    const TableInfo &a = db->table("appels 2004");
+    ASSERT_EQ(a.indexes.size(), 1u);
+    EXPECT_TRUE(a.indexes[0].unique);
+    EXPECT_EQ(a.indexes[0].columns.size(), 2u);
+    db.reset();
+
+    EXPECT_EQ(run("mdb-tables -1 " + quote(file)).text, "clients\nappels 2004\n");
+    EXPECT_NE(run("mdb-schema " + quote(file)).text.find("[nom]\t\t\tText (80)"), std::string::npos);
+    if (haveMdbReader())
+        EXPECT_NE(mdbReaderJson(file).find("\"appels 2004\":{\"rowCount\":0,"), std::string::npos);
+}
+
+TEST_F(DdlFileTest, FixtureDataBuiltAgainDumpsTheSame)
+{
+    // Files written by another program (Jackcess) with every kind of text,
+    // dates and memos: their tables and rows handed to the builder give a
+    // file that our reader dumps exactly as the fixture's expected dump;
+    // adding a table to it (a rebuild) leaves the old tables as they were.
+    for (const char *rel : {"orvane/plain/orvane2001v3.mdb", "orvane/plain/orvane2001v3b.mdb",
+                            "orvane/typed/orvane2001v3.mdb", "orvane/typed/orvane2001v3b.mdb",
+                            "orvane/plain-v2003/orvane2001v3.mdb"}) {
+        const std::string file = path(fs::path(rel).filename().string());
+        {
+            auto source = Database::open(test::fixture(rel));
+            DatabaseBuilder b;
+            const auto defs = create::userTableDefinitions(*source);
+            for (const TableDef &d : defs) b.addTable(d);
+            for (const TableDef &d : defs) create::copyRows(*source, b, d.name);
+            b.write(file);
+        }
+        const std::string expected = test::readText(test::fixture(rel) + ".expected.json");
+        EXPECT_EQ(dump(file), expected) << rel;
+
+        executeDdl(file, "CREATE TABLE zzz (a LONG)");
+        std::string after = dump(file);
+        std::size_t added = after.find(",\n    {\n      \"name\": \"zzz\"");
+        ASSERT_NE(added, std::string::npos) << rel;
+        EXPECT_EQ(after.substr(0, added) + "\n  ]\n}\n", expected) << rel;
+        if (haveMdbReader()) EXPECT_NE(mdbReaderJson(file).find("\"zzz\":{\"rowCount\":0,"), std::string::npos);
+        fs::remove(file);
+    }
+}
+
+TEST_F(DdlFileTest, RefusedStatementsLeaveTheFileAsItWas)
+{
+    const std::string file = path("base.mdb");
+    DatabaseBuilder b;
+    b.addTable(clientsTable());
+    b.addRow("clients", {std::monostate{}, std::string("Dupont")});
+    b.addRow("clients", {std::monostate{}, std::string("DUPONT")});
+    b.keepAutoNumber("clients", 10);   // rows 3..10 were deleted
+    b.write(file);
+    const std::string accessMade = copyFixture("real/delTestV2000.mdb", "access.mdb");
+    const auto before = test::readFile(file);
+    const auto accessBefore = test::readFile(accessMade);
+
+    struct Case {
+        std::string file, sql;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {file, "CREATE UNIQUE INDEX u ON clients (nom)", ErrorCode::DuplicateKey},  // same key, other case
+        {file, "CREATE INDEX i ON absente (nom)", ErrorCode::NoSuchTable},
+        {file, "CREATE INDEX i ON clients (absente)", ErrorCode::NoSuchColumn},
+        {file, "CREATE INDEX nom ON clients (poids)", ErrorCode::Syntax},           // index name taken
+        {file, "CREATE TABLE msysobjects (a LONG)", ErrorCode::Syntax},
+        {file, "CREATE TABLE t (a LONG", ErrorCode::Syntax},
+        {accessMade, "CREATE TABLE t (a LONG)", ErrorCode::Unsupported},
+        {path("absent.mdb"), "CREATE TABLE t (a LONG)", ErrorCode::NotFound},
+    };
+    for (const Case &c : cases) {
+        try {
+            executeDdl(c.file, c.sql);
+            ADD_FAILURE() << c.sql << ": accepted";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.code(), c.code) << c.sql << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(test::readFile(file), before);
+    EXPECT_EQ(test::readFile(accessMade), accessBefore);
+    EXPECT_FALSE(fs::exists(path("absent.mdb")));
+
+    // A statement that works keeps the autonumber counter past deleted rows.
+    executeDdl(file, "CREATE INDEX poids ON clients (poids)");
+    DatabaseBuilder check;
+    auto db = Database::open(file);
+    EXPECT_EQ(db->table("clients").rowCount, 2u);
+    db.reset();
+    const auto after = test::readFile(file);
+    const std::uint32_t tdef = 6;   // first page after the system tables
+    const std::uint8_t *last = after.data() + tdef * 4096 + 0x14;
+    EXPECT_EQ(last[0] | last[1] << 8 | last[2] << 16 | last[3] << 24, 10);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "dump/csv.h"
 #include "dump/json_dump.h"
+#include "jet/create.h"
 #include "jet/jet.h"
 #include "write/dml.h"
 
@@ -104,6 +105,11 @@ int exportCsv(const std::vector<std::string> &a, std::ostream &out)
 
 int sqlCsv(const std::vector<std::string> &a, std::ostream &out)
 {
+    if (isDdl(a[1])) {
+        // CREATE TABLE / CREATE INDEX: the file is rebuilt with the new object.
+        executeDdl(a[0], a[1]);
+        return 0;
+    }
     if (write::isDml(a[1])) {
         // INSERT / UPDATE / DELETE: print the number of rows changed.
         auto db = Database::open(a[0], OpenMode::ReadWrite);
@@ -123,6 +129,6 @@ JET_COMMAND({"tables", "FILE", 1, 1, tables});
 JET_COMMAND({"schema", "FILE [TABLE]", 1, 2, schema});
 JET_COMMAND({"dump", "FILE", 1, 1, dumpJson});
 JET_COMMAND({"export", "FILE TABLE", 2, 2, exportCsv});
-JET_COMMAND({"sql", "FILE \"SELECT ...|INSERT ...|UPDATE ...|DELETE ...\"", 2, 2, sqlCsv});
+JET_COMMAND({"sql", "FILE \"SELECT ...|INSERT ...|UPDATE ...|DELETE ...|CREATE TABLE ...|CREATE INDEX ...\"", 2, 2, sqlCsv});
 
 } // namespace jet::tool

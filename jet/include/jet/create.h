@@ -25,7 +25,9 @@ struct ColumnDef {
     std::string name;
     ColumnType type = ColumnType::Text;
     int maxChars = 255;       // TEXT only: 1..255 characters
-    bool required = false;    // NOT NULL
+    // NOT NULL. Stored as a column flag (bit 0x02, "may be null", left
+    // clear), so that the engine finds it again when it rebuilds the file.
+    bool required = false;
     bool autoNumber = false;  // LONG only: the engine numbers new rows 1, 2, ...
 };
 
@@ -79,6 +81,10 @@ public:
     // Unique indexes are checked when the file is written.
     void addRow(const std::string &table, const Row &values);
 
+    // Makes the table's autonumber go on after `last` even when no row holds
+    // that number (numbers of deleted rows are not handed out again).
+    void keepAutoNumber(const std::string &table, std::uint32_t last);
+
     // Writes the file. Refuses (Error Io, nothing written) when `path`
     // exists and `overwrite` is false; throws DuplicateKey when a unique
     // index would hold a key twice.
@@ -115,12 +121,15 @@ bool isDdl(const std::string &sql);
 // Throws Syntax on anything else than the forms above.
 DdlStatement parseDdl(const std::string &sql);
 
-// Applies one CREATE TABLE / CREATE INDEX to a database file made by this
-// engine. The file is rebuilt under a temporary name with the new table or
-// index, then renamed over the old one, so that a failure leaves it as it
-// was. Throws NoSuchTable, Syntax, DuplicateKey, Unsupported (a file that
-// holds objects this engine does not re-create, such as queries or
-// relationships), or the errors of reading the file.
+// Applies one CREATE TABLE / CREATE INDEX to a Jet 4 database file made by
+// this engine (or another file holding only tables: no queries, forms,
+// relationships or Access objects). The whole file is read and rebuilt
+// under a temporary name with the new table or index, then renamed over the
+// old one, so that a failure leaves it as it was; nobody else may have the
+// file open meanwhile. Throws NoSuchTable, Syntax, DuplicateKey (a new
+// unique index over rows that repeat a key), Unsupported (a file holding
+// objects or column types this engine does not re-create), or the errors
+// of reading the file.
 void executeDdl(const std::string &path, const std::string &sql);
 
 } // namespace jet

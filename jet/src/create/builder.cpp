@@ -477,6 +477,13 @@ void DatabaseBuilder::addRow(const std::string &table, const Row &values)
     impl_->addRow(*t, values);
 }
 
+void DatabaseBuilder::keepAutoNumber(const std::string &table, std::uint32_t last)
+{
+    BuildTable *t = impl_->find(table);
+    if (!t || t->layout.system) throw Error(ErrorCode::NoSuchTable, "no table \"" + table + "\"");
+    t->layout.lastAutoNumber = std::max(t->layout.lastAutoNumber, last);
+}
+
 namespace {
 
 void writeAll(int fd, const std::vector<std::uint8_t> &bytes, const std::string &path)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +116,24 @@ private slots:
                            .arg(x.unique || x.primaryKey);
             }
             QCOMPARE(got, want);
+        }
+    }
+
+    // Our own reader dumps the created files exactly as the expected dumps
+    // of the empty fixtures (schema, indexes and all).
+    void emptyFilesDumpLikeTheEmptyFixtures()
+    {
+        QTemporaryDir dir;
+        const QString service = dir.filePath(QStringLiteral("orvane2001v3.mdb"));
+        const QString trade = dir.filePath(QStringLiteral("orvane2001v3b.mdb"));
+        Run r = runMkdb({QStringLiteral("--service"), service, QStringLiteral("--trade"), trade});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        for (const QString &file : {service, trade}) {
+            Run dump = run(QStringLiteral(JET_TOOL), {QStringLiteral("dump"), file});
+            QCOMPARE(dump.exitCode, 0);
+            QFile expected(fixture(QStringLiteral("empty/") + QFileInfo(file).fileName() + QStringLiteral(".expected.json")));
+            QVERIFY(expected.open(QIODevice::ReadOnly));
+            QCOMPARE(dump.out, QString::fromUtf8(expected.readAll()));
         }
     }
 
