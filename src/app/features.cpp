@@ -1,6 +1,7 @@
 #include "app/features.h"
 
 #include "app/mainwindow.h"
+#include "app/sheetopener.h"
 
 namespace orvane {
 
@@ -8,6 +9,7 @@ void installFeatures(MainWindow &window)
 {
     // One line per feature below.
     (void)window;
+    installSheetOpeners(&window);
 }
 
 } // namespace orvane
