@@ -19,9 +19,9 @@ SheetRegistry::SheetRegistry(QMdiArea *area, QObject *owner) : QObject(owner), a
 SheetRegistry::~SheetRegistry()
 {
     // Sheets outside an MDI area have no other owner.
-    for (SheetWindow *w : sheets_) {
+    for (const QPointer<SheetWindow> &w : sheets_) {
         if (w && !w->parent())
-            delete w;
+            delete w.data();
     }
 }
 
@@ -53,7 +53,6 @@ SheetWindow *SheetRegistry::sheet(int number)
         return sheets_[number];
 
     auto *window = new SheetWindow(*facts);
-    connect(window, &SheetWindow::maintenanceRequested, this, &SheetRegistry::maintenanceRequested);
     if (area_) {
         QMdiSubWindow *frame = area_->addSubWindow(window);
         // The frame's close button hides the sheet; it is never deleted.

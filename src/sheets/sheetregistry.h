@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <array>
+
+#include "sheets/sheetwindow.h"
 
 class QMdiArea;
 class QWidget;
 
 namespace orvane {
 
-class SheetWindow;
 
 // Gives each of the five sheets on its first use and the same window ever
 // after. A sheet is created hidden inside the main window's MDI area; it is
@@ -44,15 +46,10 @@ public:
 
     QMdiArea *area() const { return area_; }
 
-signals:
-    // "maintenu ?" was clicked on the loan or return sheet. The lookup reads
-    // the sheet's serial number and equipment boxes (SheetFacts::serialBox,
-    // SheetFacts::equipmentBox).
-    void maintenanceRequested(orvane::SheetWindow *sheet);
-
 private:
     QMdiArea *area_;
-    std::array<SheetWindow *, 5> sheets_{};
+    // Guarded: the MDI area may delete its sheets before the registry goes.
+    std::array<QPointer<SheetWindow>, 5> sheets_{};
 };
 
 } // namespace orvane

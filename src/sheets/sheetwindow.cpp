@@ -3,19 +3,19 @@
 #include "data/recordsource.h"
 #include "data/schema.h"
 #include "platform/dialogs.h"
+#include "platform/layout.h"
 #include "sheets/datecheck.h"
+#include "sheets/maintenance.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetlayouts.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <map>
@@ -65,19 +65,10 @@ void colourLabel(QLabel *label, const QColor &colour)
 
 QRect pixelRect(const ControlSpec &c)
 {
-    return QRect(twipsAtScreenDpi(c.left), twipsAtScreenDpi(c.top), twipsAtScreenDpi(c.width),
-                 twipsAtScreenDpi(c.height));
+    return layout::rect(c.left, c.top, c.width, c.height);
 }
 
 } // namespace
-
-int twipsAtScreenDpi(int twips)
-{
-    double dpi = 96.0;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        dpi = screen->logicalDotsPerInch();
-    return qRound(twips * dpi / 1440.0);
-}
 
 SheetWindow::SheetWindow(const SheetFacts &facts, QWidget *parent)
     : QWidget(parent), facts_(facts)
@@ -90,11 +81,11 @@ SheetWindow::~SheetWindow() = default;
 
 void SheetWindow::build()
 {
-    const SheetLayout &layout = sheetLayout(facts_.number);
+    const SheetLayout &sheet = sheetLayout(facts_.number);
     const TableInfo &table = sheetTable(facts_);
     setObjectName(QLatin1String(facts_.window));
     setWindowTitle(QString::fromUtf8(facts_.caption));
-    clientSize_ = QSize(twipsAtScreenDpi(layout.width), twipsAtScreenDpi(layout.height));
+    clientSize_ = layout::size(sheet.width, sheet.height);
     resize(clientSize_);
     setFont(sansFont(8.25, false));
     setAutoFillBackground(true);
@@ -116,10 +107,10 @@ void SheetWindow::build()
     if (facts_.storedBackground)
         background_ = QPixmap(QStringLiteral(":/sheets/pictures/calls.jpg"));
 
-    const SheetLook &look = layout.look;
+    const SheetLook &look = sheet.look;
     std::map<int, QWidget *> tabOrder;
     std::map<QString, QLabel *> buddies;
-    for (const ControlSpec &c : layout.controls) {
+    for (const ControlSpec &c : sheet.controls) {
         const QString name = QLatin1String(c.name);
         QWidget *w = nullptr;
         switch (c.kind) {
@@ -176,6 +167,14 @@ void SheetWindow::build()
         }
         w->setObjectName(name);
         w->setGeometry(pixelRect(c));
+        if (c.kind == ControlKind::Caption) {
+            // A caption that wraps to more lines than its box was drawn for
+            // (the fall-back font may run wider) grows downwards rather than
+            // losing its last line.
+            const int needed = w->heightForWidth(w->width());
+            if (needed > w->height())
+                w->resize(w->width(), needed);
+        }
         if (c.tab >= 0)
             tabOrder[c.tab] = w;
     }
@@ -200,7 +199,10 @@ void SheetWindow::build()
             this, &SheetWindow::hideSheet);
     if (facts_.maintenanceButton) {
         connect(findChild<QPushButton *>(QLatin1String(facts_.maintenanceButton)),
-                &QPushButton::clicked, this, [this] { emit maintenanceRequested(this); });
+                &QPushButton::clicked, this, [this] {
+                    showMaintenanceLookup(boxText(QLatin1String(facts_.equipmentBox)),
+                                          boxText(QLatin1String(facts_.serialBox)), this);
+                });
     }
     if (facts_.flagButton) {
         connect(findChild<QPushButton *>(QLatin1String(facts_.flagButton)),

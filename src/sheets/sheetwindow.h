@@ -64,10 +64,6 @@ public:
     // Size of the client area, from the sheet's twips at the screen's DPI.
     QSize sizeHint() const override;
 
-signals:
-    // "maintenu ?" was clicked; the lookup reads the boxes named in facts().
-    void maintenanceRequested(orvane::SheetWindow *sheet);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -82,9 +78,5 @@ private:
     QPixmap background_;
     QSize clientSize_;
 };
-
-// Converts twips to pixels at the screen's logical DPI (15 twips a pixel at
-// 96 DPI).
-int twipsAtScreenDpi(int twips);
 
 } // namespace orvane
