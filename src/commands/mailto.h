@@ -10,7 +10,8 @@ namespace orvane {
 // subject and the body other than letters, digits and "-._~" is
 // percent-encoded from its UTF-8 bytes, so blanks, accents, line breaks,
 // "&", "+", "=", "#", "%" and double quotes arrive in the mail program exactly
-// as given. The recipient keeps its "@" and the "," between several
+// as given. Line breaks in the body (CR, LF or CRLF) are sent as CRLF, as
+// the standard asks. The recipient keeps its "@" and the "," between several
 // addresses; anything else outside the unreserved characters is encoded too.
 QUrl mailtoUrl(const QString &recipient, const QString &subject, const QString &body);
 

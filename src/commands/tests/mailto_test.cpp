@@ -48,24 +48,28 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("received"); // when it differs from body
         QTest::newRow("loan sheet") << "commercial@orvane.fr" << QStringLiteral("Prêt de matériel")
-                                    << QStringLiteral("Dupont  ,  12  ,  03/12/2001  ,  écran HS");
+                                    << QStringLiteral("Dupont  ,  12  ,  03/12/2001  ,  écran HS")
+                                    << QString();
         QTest::newRow("empty boxes keep separators")
             << "commercial" << QStringLiteral("Prêt de matériel")
-            << QStringLiteral("  ,    ,    ,  ");
+            << QStringLiteral("  ,    ,    ,  ") << QString();
         QTest::newRow("ampersand, equals, plus")
             << "a@b.fr" << QStringLiteral("Vente & reprise")
-            << QStringLiteral("Durand & Fils  ,  a=b  ,  1+1  ,  tel +33 1 23");
+            << QStringLiteral("Durand & Fils  ,  a=b  ,  1+1  ,  tel +33 1 23") << QString();
         QTest::newRow("line breaks in a box")
             << "a@b.fr" << QStringLiteral("Gestion des appels")
-            << QStringLiteral("ligne 1\r\nligne 2\nligne 3\r");
+            << QStringLiteral("ligne 1\r\nligne 2\nligne 3\r")
+            << QStringLiteral("ligne 1\r\nligne 2\r\nligne 3\r\n");
         QTest::newRow("quotes, hash, percent, question mark")
             << "a@b.fr" << QStringLiteral("\"Retour\" de matériel")
-            << QStringLiteral("100% \"HS\" #12 ? ; / : @");
+            << QStringLiteral("100% \"HS\" #12 ? ; / : @") << QString();
         QTest::newRow("characters beyond Latin-1")
-            << "a@b.fr" << QStringLiteral("Œuvre €") << QStringLiteral("naïve façon 日本");
+            << "a@b.fr" << QStringLiteral("Œuvre €") << QStringLiteral("naïve façon 日本")
+            << QString();
         QTest::newRow("two recipients") << "a@b.fr,c@d.fr" << QStringLiteral("s")
-                                        << QStringLiteral("b");
+                                        << QStringLiteral("b") << QString();
     }
 
     void survivesDecoding()
@@ -73,6 +77,9 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, subject);
         QFETCH(QString, body);
+        QFETCH(QString, received);
+        if (received.isNull())
+            received = body;
         const QUrl url = mailtoUrl(to, subject, body);
         QVERIFY2(url.isValid(), qPrintable(url.errorString()));
         const Decoded d = decode(url);
@@ -80,7 +87,7 @@ private slots:
         QCOMPARE(d.to, to);
         QCOMPARE(d.fields, 2); // nothing in the texts split the fields
         QCOMPARE(d.subject, subject);
-        QCOMPARE(d.body, body);
+        QCOMPARE(d.body, received);
         // What leaves the application is plain ASCII with no blank or break.
         const QByteArray enc = url.toEncoded();
         for (char c : enc)
