@@ -230,7 +230,7 @@ struct Checker {
     {
         if (depth > 32) util::corrupt("index tree too deep");
         if (!pages.insert(page).second) util::corrupt("index page " + std::to_string(page) + " reached twice");
-        const index::IndexPage ip = index::decodeIndexPage(tx.layout(), tx.page(page));
+        const index::NodePage ip = index::decodeIndexPage(tx.layout(), tx.page(page));
         if (ip.leaf) {
             out.insert(out.end(), ip.entries.begin(), ip.entries.end());
             if (last && !ip.entries.empty()) *last = ip.entries.back();

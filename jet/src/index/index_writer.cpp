@@ -27,10 +27,10 @@ int compareEntries(const Entry &a, const Entry &b)
     return 0;
 }
 
-IndexPage decodeIndexPage(const Layout &l, const std::vector<std::uint8_t> &p)
+NodePage decodeIndexPage(const Layout &l, const std::vector<std::uint8_t> &p)
 {
     if (p.size() != l.pageSize || (p[0] != 0x03 && p[0] != 0x04)) util::corrupt("not an index page");
-    IndexPage ip;
+    NodePage ip;
     ip.leaf = p[0] == 0x04;
     ip.owner = util::u32(p.data() + 4);
     ip.prev = util::u32(p.data() + l.idxPrev);
@@ -63,7 +63,7 @@ IndexPage decodeIndexPage(const Layout &l, const std::vector<std::uint8_t> &p)
     return ip;
 }
 
-bool encodeIndexPage(const Layout &l, const IndexPage &ip, std::vector<std::uint8_t> &p)
+bool encodeIndexPage(const Layout &l, const NodePage &ip, std::vector<std::uint8_t> &p)
 {
     std::size_t prefix = 0;
     if (l.jet3() && ip.entries.size() >= 2) {
@@ -120,11 +120,11 @@ IndexWriter::Path IndexWriter::descend(const Entry &target, bool keyOnly)
     int slot = -1;
     for (int depth = 0;; ++depth) {
         if (depth > 32) util::corrupt("index tree too deep (a loop?)");
-        IndexPage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
+        NodePage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
         const bool leaf = ip.leaf;
         path.push_back({page, std::move(ip), slot});
         if (leaf) return path;
-        const IndexPage &n = path.back().content;
+        const NodePage &n = path.back().content;
         std::size_t i = 0;
         for (; i < n.entries.size(); ++i) {
             const int c = keyOnly ? compareKeys(n.entries[i].key, target.key) : compareEntries(n.entries[i], target);
@@ -143,8 +143,8 @@ bool IndexWriter::containsKey(const std::vector<std::uint8_t> &key)
     Entry probe;
     probe.key = key;
     Path path = descend(probe, true);
-    const IndexPage *leaf = &path.back().content;
-    IndexPage next;
+    const NodePage *leaf = &path.back().content;
+    NodePage next;
     for (int hops = 0; hops < 2; ++hops) {
         for (const Entry &e : leaf->entries) {
             const int c = compareKeys(e.key, key);
@@ -158,7 +158,7 @@ bool IndexWriter::containsKey(const std::vector<std::uint8_t> &key)
     return false;
 }
 
-void IndexWriter::write(std::uint32_t page, const IndexPage &ip)
+void IndexWriter::write(std::uint32_t page, const NodePage &ip)
 {
     std::vector<std::uint8_t> img;
     if (!encodeIndexPage(tx_.layout(), ip, img)) throw Error(ErrorCode::Internal, "index page overflow");
@@ -172,7 +172,7 @@ std::uint32_t IndexWriter::newPage()
     return n;
 }
 
-void IndexWriter::dropPage(std::uint32_t page, const IndexPage &ip)
+void IndexWriter::dropPage(std::uint32_t page, const NodePage &ip)
 {
     // Unlink from the level's chain, then free.
     if (ip.prev) {
@@ -190,7 +190,7 @@ void IndexWriter::dropPage(std::uint32_t page, const IndexPage &ip)
 Entry IndexWriter::subtreeMax(std::uint32_t page, int depth)
 {
     if (depth > 32) util::corrupt("index tree too deep (a loop?)");
-    const IndexPage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
+    const NodePage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
     if (!ip.leaf && ip.tail) return subtreeMax(ip.tail, depth + 1);
     if (ip.entries.empty()) util::corrupt("empty index page inside the tree");
     Entry e = ip.entries.back();
@@ -201,7 +201,7 @@ Entry IndexWriter::subtreeMax(std::uint32_t page, int depth)
 // After level k's last entry changed, copy it into the ancestors that hold it.
 void IndexWriter::propagateMax(Path &path, std::size_t k, std::vector<bool> &dirty)
 {
-    const IndexPage &c = path[k].content;
+    const NodePage &c = path[k].content;
     if (c.entries.empty() && (c.leaf || !c.tail)) return;
     // Pages below level k are saved by now, so a tail's maximum can be read.
     Entry m = (!c.leaf && c.tail) ? subtreeMax(c.tail) : c.entries.back();
@@ -230,7 +230,7 @@ void IndexWriter::save(Path &path, std::size_t k, std::vector<bool> &dirty)
         // The root keeps its page: its contents move to a new page below it.
         Level child{newPage(), path[0].content, -1};
         child.content.prev = child.content.next = 0;
-        IndexPage root;
+        NodePage root;
         root.leaf = false;
         root.owner = path[0].content.owner;
         root.tail = child.page;
@@ -251,7 +251,7 @@ void IndexWriter::splitChild(Path &path, std::size_t k, std::vector<bool> &dirty
     const std::size_t n = p.content.entries.size();
     if (n < 2) throw Error(ErrorCode::Internal, "index entry larger than a page");
     const std::size_t h = (n + 1) / 2;
-    IndexPage left;
+    NodePage left;
     left.leaf = p.content.leaf;
     left.owner = p.content.owner;
     left.entries.assign(p.content.entries.begin(), p.content.entries.begin() + static_cast<long>(h));
@@ -350,7 +350,7 @@ bool IndexWriter::remove(const Entry &e0)
     }
     Level &top = path[k];
     if (k == 0 && !top.content.leaf && top.content.entries.empty() && !top.content.tail) {
-        top.content = IndexPage{true, top.content.owner, 0, 0, 0, {}};  // empty tree: an empty leaf
+        top.content = NodePage{true, top.content.owner, 0, 0, 0, {}};  // empty tree: an empty leaf
     }
     // A node left with one child keeps it as a normal entry.
     if (!top.content.leaf && top.content.entries.empty() && top.content.tail) {
@@ -368,7 +368,7 @@ bool IndexWriter::remove(const Entry &e0)
 void IndexWriter::collect(std::uint32_t page, int depth, std::vector<Entry> &out)
 {
     if (depth > 32) util::corrupt("index tree too deep (a loop?)");
-    const IndexPage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
+    const NodePage ip = decodeIndexPage(tx_.layout(), tx_.page(page));
     if (ip.leaf) {
         out.insert(out.end(), ip.entries.begin(), ip.entries.end());
         return;

@@ -31,7 +31,7 @@ struct Entry {
 int compareEntries(const Entry &a, const Entry &b);
 int compareKeys(const std::vector<std::uint8_t> &a, const std::vector<std::uint8_t> &b);
 
-struct IndexPage {
+struct NodePage {
     bool leaf = true;
     std::uint32_t owner = 0;
     std::uint32_t prev = 0, next = 0, tail = 0;
@@ -39,9 +39,9 @@ struct IndexPage {
 };
 
 // Throws Corrupt for a page that is not an index page or has bad entries.
-IndexPage decodeIndexPage(const write::Layout &l, const std::vector<std::uint8_t> &page);
+NodePage decodeIndexPage(const write::Layout &l, const std::vector<std::uint8_t> &page);
 // False when the entries do not fit one page.
-bool encodeIndexPage(const write::Layout &l, const IndexPage &ip, std::vector<std::uint8_t> &page);
+bool encodeIndexPage(const write::Layout &l, const NodePage &ip, std::vector<std::uint8_t> &page);
 
 class IndexWriter {
 public:
@@ -59,7 +59,7 @@ public:
 private:
     struct Level {
         std::uint32_t page;
-        IndexPage content;
+        NodePage content;
         int slot;  // position of this page among its parent's children: entry index, or -1 = tail
     };
     using Path = std::vector<Level>;
@@ -69,9 +69,9 @@ private:
     void splitChild(Path &path, std::size_t k, std::vector<bool> &dirty);
     void propagateMax(Path &path, std::size_t k, std::vector<bool> &dirty);
     Entry subtreeMax(std::uint32_t page, int depth = 0);
-    void write(std::uint32_t page, const IndexPage &ip);
+    void write(std::uint32_t page, const NodePage &ip);
     std::uint32_t newPage();
-    void dropPage(std::uint32_t page, const IndexPage &ip);
+    void dropPage(std::uint32_t page, const NodePage &ip);
     void collect(std::uint32_t page, int depth, std::vector<Entry> &out);
 
     write::Transaction &tx_;
