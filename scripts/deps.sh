@@ -3,12 +3,16 @@
 # Idempotent: packages already present are not fetched again.
 set -e
 PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev
- libbenchmark-dev clang mdbtools nodejs npm xvfb xauth imagemagick poppler-utils
+ libbenchmark-dev clang mdbtools xvfb xauth imagemagick poppler-utils
  libssl-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
+# Node.js may come from another source that bundles npm (and conflicts with
+# Debian's npm package): only ask Debian for what is really absent.
+command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
