@@ -523,3 +523,32 @@ TEST_F(DdlFileTest, RefusedStatementsLeaveTheFileAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CreateTest, FullIndexPagesOfCreatedFilesSplitWhateverTheKeyLengths)
+{
+    // The builder fills index leaves to the brim: 30 short keys, then six
+    // keys of about 500 bytes. One more long key makes the leaf split, and
+    // each half must fit although the long keys all sit at one end.
+    const std::string file = path("cles.mdb");
+    DatabaseBuilder b;
+    b.addTable({"t", {{"id", ColumnType::Long, 0, false, true}, {"nom", ColumnType::Text, 255}},
+                {{"PrimaryKey", {"id"}, true, false}, {"nom", {"nom"}}}});
+    std::string wide;
+    for (int i = 0; i < 254; ++i) wide += "ж";
+    for (int i = 0; i < 30; ++i) b.addRow("t", {std::monostate{}, "a" + std::to_string(10 + i)});
+    for (int i = 0; i < 6; ++i) b.addRow("t", {std::monostate{}, wide + std::to_string(i)});
+    b.write(file);
+    {
+        auto db = Database::open(file, OpenMode::ReadWrite);
+        db->insert("t", {{"nom", wide + "9"}});
+        db->insert("t", {{"nom", std::string("a99")}});
+    }
+    Output check = run(std::string(JET_TOOL) + " check " + quote(file));
+    EXPECT_EQ(check.status, 0) << check.text;
+    Output rows = run("mdb-export -H " + quote(file) + " t | wc -l");
+    EXPECT_EQ(rows.text, "38\n");
+}
+
+} // namespace

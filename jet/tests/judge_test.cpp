@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "db/database_impl.h"
+#include "jet/create.h"
 #include "jet/jet.h"
 #include "write/writer.h"
 
@@ -197,7 +198,10 @@ void play(const Setup &s, unsigned seed)
     const fs::path dir = fs::temp_directory_path() / ("jet-judge-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / fs::path(s.fixture).filename()).string();
-    fs::copy_file(std::string(ORVANE_TESTDATA) + "/fixtures/" + s.fixture, path, fs::copy_options::overwrite_existing);
+    // An absolute path names a file made for the test rather than a fixture.
+    const std::string source =
+        s.fixture[0] == '/' ? std::string(s.fixture) : std::string(ORVANE_TESTDATA) + "/fixtures/" + s.fixture;
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
 
     Table model = fromOurReader(path, s);
     std::map<std::int64_t, Bookmark> where;
@@ -322,4 +326,34 @@ TEST(Judges, RandomWritesAgreeWithTheModelJet3)
     play({"real/nwind.mdb", "Categories", "CategoryID", {"CategoryName", "Description"}, {15, 5000}, "CategoryName",
           false, 700},
          1997);
+}
+
+TEST(Judges, RandomWritesAgreeWithTheModelOnACreatedFile)
+{
+    // A file the engine built from nothing: rows, long memos and indexes
+    // written by the builder, one index added by a rebuild, then changed by
+    // the writer.
+    const fs::path dir = fs::temp_directory_path() / ("jet-judge-created-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "cree.mdb").string();
+    DatabaseBuilder b;
+    b.addTable({"appels",
+                {{"id", ColumnType::Long, 0, false, true},
+                 {"nomclientAp", ColumnType::Text, 255},
+                 {"motifAppel", ColumnType::Memo},
+                 {"numdeserieAp", ColumnType::Text, 80},
+                 {"nomauteurg", ColumnType::Text, 50},
+                 {"jour", ColumnType::DateTime},
+                 {"regle", ColumnType::Boolean}},
+                {{"PrimaryKey", {"id"}, true, false}, {"nomclientAp", {"nomclientAp"}}}});
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i)
+        b.addRow("appels", {std::monostate{}, pick(rng, 255, true), pick(rng, 6000, true),
+                            "s" + std::to_string(100000 + i), std::string("yann"), DateTime{38000.0 + i}, i % 2 == 0});
+    b.write(file, true);
+    executeDdl(file, "CREATE UNIQUE INDEX numdeserieAp ON appels (numdeserieAp)");
+    play({file.c_str(), "appels", "id", {"nomclientAp", "motifAppel", "numdeserieAp", "nomauteurg"},
+          {255, 6000, 80, 50}, "numdeserieAp", true, 1200},
+         2004);
+    fs::remove_all(dir);
 }

@@ -250,7 +250,16 @@ void IndexWriter::splitChild(Path &path, std::size_t k, std::vector<bool> &dirty
     Level &q = path[k - 1];
     const std::size_t n = p.content.entries.size();
     if (n < 2) throw Error(ErrorCode::Internal, "index entry larger than a page");
-    const std::size_t h = (n + 1) / 2;
+    // Split by bytes, not by count: with keys of very different lengths a
+    // split by count can leave a half that still overflows.
+    const std::size_t per = p.content.leaf ? 4 : 8;
+    std::vector<std::size_t> before(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) before[i + 1] = before[i] + p.content.entries[i].key.size() + per;
+    const std::size_t max = tx_.layout().idxMaxData;
+    std::size_t h = 1;
+    while (h < n - 1 && before[h] < before[n] / 2) ++h;
+    while (h > 1 && before[h] > max) --h;
+    while (h < n - 1 && before[n] - before[h] > max) ++h;
     NodePage left;
     left.leaf = p.content.leaf;
     left.owner = p.content.owner;
