@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
@@ -42,6 +45,12 @@ QString builtin(const QString &windowsPath)
             QStandardPaths::locate(QStandardPaths::GenericDataLocation, relativePicture);
         if (!found.isEmpty())
             return found;
+        if (QCoreApplication::instance()) {
+            const QString beside = QCoreApplication::applicationDirPath()
+                + QStringLiteral("/../share/") + relativePicture;
+            if (QFileInfo::exists(beside))
+                return QDir::cleanPath(beside);
+        }
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QLatin1Char('/') + relativePicture;
     }

@@ -8,8 +8,12 @@ namespace orvane {
 // ("c:\orvanepro\orvane2001v3.mdb"); on Windows they are used as written,
 // elsewhere the same file names live in the user's data folder
 // (<GenericDataLocation>/orvanepro/ for the databases, /orvane/ for the
-// pictures; pictures are first looked up in the system data folders where
-// the application installs its own). This is the one place that maps them.
+// pictures). This is the one place that maps them.
+//
+// A picture is the first existing one of: the user's data folder, the
+// system data folders (where an installed application keeps its own), and
+// <folder of the executable>/../share/orvane/ (an installation elsewhere, or
+// the build tree); with none, the user's data folder.
 namespace paths {
 
 // Built-in path of the service database (returns, loans, calls).

@@ -1,9 +1,13 @@
 #include "testsupport.h"
 
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -92,6 +96,25 @@ void typeText(QWidget *w, const QString &text)
         else
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+orvane::MainWindow *logIn(const QString &name)
+{
+    auto *login = new LoginWindow;
+    login->show();
+    if (!QTest::qWaitForWindowExposed(login))
+        return nullptr;
+    auto *box = login->findChild<QLineEdit *>(QStringLiteral("entreesaisie"));
+    auto *ok = login->findChild<QPushButton *>(QStringLiteral("okutilisateur"));
+    if (!box || !ok)
+        return nullptr;
+    box->setFocus();
+    typeText(box, name);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    MainWindow *main = MainWindow::instance();
+    if (main && !QTest::qWaitForWindowExposed(main))
+        return nullptr;
+    return main;
 }
 
 void destroyAllWindows()

@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QWidget>
 
+namespace orvane {
+class MainWindow;
+}
+
 namespace orvane::test {
 
 QString rootFolder();
@@ -29,6 +33,11 @@ void clearSettings();
 // Types `text` into `w` key by key; letters beyond ASCII (accents, €) are
 // sent as text events, which QTest::keyClicks cannot do.
 void typeText(QWidget *w, const QString &text);
+
+// Starts a run as a user does: shows the login window, types `name` and
+// clicks "ok". Returns the main window the login showed, or nullptr.
+// Features are installed as in the application.
+orvane::MainWindow *logIn(const QString &name = QStringLiteral("Testeur"));
 
 // Closes and deletes every top-level window (the main window, the login
 // window, sheets and dialogs), so that the next test starts a fresh run.
