@@ -1,52 +1,451 @@
 #include "data/recordsource.h"
 
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "data/schema.h"
 
 namespace orvane {
 
 namespace {
-[[noreturn]] void notYet() {
-    throw jet::Error(jet::ErrorCode::Unsupported, "record source not available yet");
+
+[[noreturn]] void fail(jet::ErrorCode code, const char *text) { throw jet::Error(code, text); }
+
+// Numeric dates are read day first unless the user's locale writes the
+// month first (the "C" locale counts as day first).
+bool localeReadsDayFirst() {
+    const QLocale locale;
+    if (locale.language() == QLocale::C) return true;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(QLatin1Char('d'));
+    const qsizetype month = format.indexOf(QLatin1Char('M'));
+    return !(day >= 0 && month >= 0 && month < day);
 }
+
+QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Every record source on the same file shares one open database, so that
+// all writes to a file go through one engine object and one page cache
+// (the three service sheets, the sale sheet and the maintenance lookup
+// would otherwise each hold their own view of the same file). The file is
+// closed when the last record source using it lets go.
+std::shared_ptr<jet::Database> openShared(const QString &path) {
+    static std::map<QString, std::weak_ptr<jet::Database>> open;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? path : canonical;
+    if (auto existing = open[key].lock()) return existing;
+
+    const std::string file = path.toStdString();
+    std::shared_ptr<jet::Database> db;
+    try {
+        db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+    } catch (const jet::Error &e) {
+        // A file we may read but not write still shows its records; writes
+        // then fail with the engine's ReadOnly.
+        if (e.code() != jet::ErrorCode::ReadOnly && e.code() != jet::ErrorCode::Io &&
+            e.code() != jet::ErrorCode::Locked)
+            throw;
+        db = jet::Database::open(file, jet::OpenMode::ReadOnly);
+    }
+    jet::TextConversion conversion;
+    conversion.dayFirst = localeReadsDayFirst();
+    db->setTextConversion(conversion);
+    open[key] = db;
+    return db;
+}
+
 }  // namespace
+
+struct Binding {
+    enum Kind { Line, Rich, Plain, Label };
+    QPointer<QWidget> box;
+    Kind kind = Line;
+    QString field;
+    int column = -1;       // column of the open table; -1 until resolved
+    bool marked = false;   // changed mark of a text box
+    QString loadedText;    // what a label was loaded with
+
+    QString text() const {
+        switch (kind) {
+        case Line: return static_cast<QLineEdit *>(box.data())->text();
+        case Rich: return static_cast<QTextEdit *>(box.data())->toPlainText();
+        case Plain: return static_cast<QPlainTextEdit *>(box.data())->toPlainText();
+        case Label: return static_cast<QLabel *>(box.data())->text();
+        }
+        return QString();
+    }
+    void setText(const QString &t) {
+        switch (kind) {
+        case Line: static_cast<QLineEdit *>(box.data())->setText(t); break;
+        case Rich: static_cast<QTextEdit *>(box.data())->setPlainText(t); break;
+        case Plain: static_cast<QPlainTextEdit *>(box.data())->setPlainText(t); break;
+        case Label: static_cast<QLabel *>(box.data())->setText(t); break;
+        }
+    }
+    bool multiLine() const { return kind == Rich || kind == Plain; }
+    bool changed() const {
+        if (!box) return false;
+        return kind == Label ? text() != loadedText : marked;
+    }
+};
+
+// Where the open set stands. `index` is the row for Row, and the place the
+// deleted row had for Deleted (the row after it now sits there).
+enum class Pos { Bof, Row, Eof, Deleted };
+
+struct OpenSet {
+    std::shared_ptr<jet::Database> db;
+    std::string table;
+    std::vector<jet::Column> columns;
+    std::vector<jet::Bookmark> rows;
+    Pos pos = Pos::Bof;
+    int index = 0;
+    // A new record is being added; pos/index keep the position it was
+    // started from.
+    bool adding = false;
+    std::optional<jet::Bookmark> lastModified;
+};
 
 struct RecordSource::Impl {
     QString databaseName;
     QString selection;
+    std::unique_ptr<OpenSet> set;
+    std::vector<std::unique_ptr<Binding>> bindings;
+    bool loading = false;
+
+    enum class Move { First, Last, Previous, Next };
+
+    OpenSet &open() {
+        if (!set) fail(jet::ErrorCode::NoCurrentRow, "the record source has no open set");
+        return *set;
+    }
+
+    bool onRecord() const { return set && (set->adding || set->pos == Pos::Row); }
+
+    // The changed boxes as field values: text in the engine's UTF-8, an
+    // emptied box as NULL, line breaks of multi-line boxes as CR LF.
+    jet::FieldValues pendingValues() const {
+        jet::FieldValues values;
+        for (const auto &b : bindings) {
+            if (!b->changed() || b->column < 0) continue;
+            QString text = b->text();
+            if (b->multiLine()) text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            const std::string &column = set->columns[size_t(b->column)].name;
+            if (text.isEmpty())
+                values[column] = std::nullopt;
+            else
+                values[column] = text.toStdString();
+        }
+        return values;
+    }
+
+    // Writes the changed boxes into the current record, if there is one
+    // (binding rule 3). A new record with nothing typed is dropped. Throws,
+    // leaving everything as it was, when the engine refuses the write.
+    void writePending(const jet::FieldValues &values) {
+        if (!onRecord()) return;
+        if (set->adding) {
+            if (!values.empty()) {
+                const jet::Bookmark b = set->db->insert(set->table, values);
+                set->rows.push_back(b);
+                set->lastModified = b;
+            }
+            set->adding = false;
+        } else if (!values.empty()) {
+            const jet::Bookmark b = set->rows[size_t(set->index)];
+            set->db->update(set->table, b, values);
+            set->lastModified = b;
+        }
+    }
+
+    // Row index a move reaches from the current (or, while adding, the
+    // remembered) position in a set of `count` rows; -1 before the start,
+    // `count` after the end; nullopt when the move cannot be made.
+    std::optional<int> target(Move m, int count) const {
+        if (count == 0) return std::nullopt;
+        const Pos pos = set->pos;
+        const int i = set->index;
+        switch (m) {
+        case Move::First: return 0;
+        case Move::Last: return count - 1;
+        case Move::Next:
+            if (pos == Pos::Eof) return std::nullopt;
+            if (pos == Pos::Bof) return 0;
+            if (pos == Pos::Deleted) return std::min(i, count);
+            return i + 1;
+        case Move::Previous:
+            if (pos == Pos::Bof) return std::nullopt;
+            if (pos == Pos::Eof) return count - 1;
+            return i - 1;
+        }
+        return std::nullopt;
+    }
+
+    void place(int index) {
+        const int count = int(set->rows.size());
+        if (index < 0) {
+            set->pos = Pos::Bof;
+            set->index = -1;
+        } else if (index >= count) {
+            set->pos = Pos::Eof;
+            set->index = count;
+        } else {
+            set->pos = Pos::Row;
+            set->index = index;
+        }
+    }
+
+    void move(Move m) {
+        open();
+        const jet::FieldValues values = pendingValues();
+        const bool inserts = set->adding && !values.empty();
+        const int count = int(set->rows.size()) + (inserts ? 1 : 0);
+        if (!target(m, count)) fail(jet::ErrorCode::NoCurrentRow, "no record to move to");
+        writePending(values);
+        const int to = *target(m, count);
+        std::optional<jet::Row> row;
+        if (to >= 0 && to < count) row = set->db->read(set->table, set->rows[size_t(to)]);
+        place(to);
+        load(row ? &*row : nullptr);
+    }
+
+    // Shows `row` (or empty boxes) and clears every changed mark.
+    void load(const jet::Row *row) {
+        loading = true;
+        for (const auto &b : bindings) {
+            if (!b->box) continue;
+            QString text;
+            if (row && b->column >= 0 && size_t(b->column) < row->size()) {
+                if (const auto shown = jet::displayText((*row)[size_t(b->column)]))
+                    text = toQString(*shown);
+                if (b->multiLine()) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            }
+            b->setText(text);
+            b->marked = false;
+            if (b->kind == Binding::Label) b->loadedText = b->text();
+        }
+        loading = false;
+    }
+
+    void loadCurrent() {
+        if (set && !set->adding && set->pos == Pos::Row) {
+            const jet::Row row = set->db->read(set->table, set->rows[size_t(set->index)]);
+            load(&row);
+        } else {
+            load(nullptr);
+        }
+    }
+
+    void resolveColumns(const jet::TableInfo &table) {
+        for (const auto &b : bindings) {
+            b->column = table.columnIndex(b->field.toStdString());
+            if (b->box && b->column < 0)
+                throw jet::Error(jet::ErrorCode::NoSuchColumn,
+                                 "no field " + b->field.toStdString() + " in table " + table.name);
+        }
+    }
 };
 
-void OpenRecordset::AddNew() { notYet(); }
-void OpenRecordset::Delete() { notYet(); }
-void OpenRecordset::MoveFirst() { notYet(); }
-void OpenRecordset::MoveLast() { notYet(); }
-void OpenRecordset::MovePrevious() { notYet(); }
-void OpenRecordset::MoveNext() { notYet(); }
-jet::Bookmark OpenRecordset::LastModified() const { notYet(); }
-jet::Bookmark OpenRecordset::Bookmark() const { notYet(); }
-void OpenRecordset::setBookmark(jet::Bookmark) { notYet(); }
-bool OpenRecordset::bof() const { return true; }
-bool OpenRecordset::eof() const { return true; }
-int OpenRecordset::recordCount() const { return 0; }
+// ---------------------------------------------------------------------------
+
+void OpenRecordset::AddNew() {
+    auto &d = *owner_->d_;
+    OpenSet &set = d.open();
+    const jet::FieldValues values = d.pendingValues();
+    const bool wasAdding = set.adding;
+    const bool inserts = wasAdding && !values.empty();
+    d.writePending(values);
+    if (inserts) d.place(int(set.rows.size()) - 1);  // the record just inserted
+    set.adding = true;
+    d.load(nullptr);
+    emit owner_->recordLoaded();
+}
+
+void OpenRecordset::Delete() {
+    auto &d = *owner_->d_;
+    OpenSet &set = d.open();
+    if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    const jet::Bookmark b = set.rows[size_t(set.index)];
+    set.db->remove(set.table, b);
+    set.rows.erase(set.rows.begin() + set.index);
+    set.pos = Pos::Deleted;
+    d.load(nullptr);
+    emit owner_->recordLoaded();
+}
+
+void OpenRecordset::MoveFirst() {
+    owner_->d_->move(RecordSource::Impl::Move::First);
+    emit owner_->recordLoaded();
+}
+void OpenRecordset::MoveLast() {
+    owner_->d_->move(RecordSource::Impl::Move::Last);
+    emit owner_->recordLoaded();
+}
+void OpenRecordset::MovePrevious() {
+    owner_->d_->move(RecordSource::Impl::Move::Previous);
+    emit owner_->recordLoaded();
+}
+void OpenRecordset::MoveNext() {
+    owner_->d_->move(RecordSource::Impl::Move::Next);
+    emit owner_->recordLoaded();
+}
+
+jet::Bookmark OpenRecordset::LastModified() const {
+    const OpenSet &set = owner_->d_->open();
+    if (!set.lastModified) fail(jet::ErrorCode::NoCurrentRow, "no record was written");
+    return *set.lastModified;
+}
+
+jet::Bookmark OpenRecordset::Bookmark() const {
+    const OpenSet &set = owner_->d_->open();
+    if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    return set.rows[size_t(set.index)];
+}
+
+void OpenRecordset::setBookmark(jet::Bookmark bookmark) {
+    auto &d = *owner_->d_;
+    OpenSet &set = d.open();
+    auto known = [&] { return std::find(set.rows.begin(), set.rows.end(), bookmark); };
+    if (known() == set.rows.end())
+        fail(jet::ErrorCode::NoCurrentRow, "the bookmark names no record of this set");
+    d.writePending(d.pendingValues());
+    const int to = int(known() - set.rows.begin());
+    const jet::Row row = set.db->read(set.table, bookmark);
+    d.place(to);
+    d.load(&row);
+    emit owner_->recordLoaded();
+}
+
+bool OpenRecordset::bof() const {
+    const OpenSet &set = owner_->d_->open();
+    return set.rows.empty() || (!set.adding && set.pos == Pos::Bof);
+}
+
+bool OpenRecordset::eof() const {
+    const OpenSet &set = owner_->d_->open();
+    return set.rows.empty() || (!set.adding && set.pos == Pos::Eof);
+}
+
+int OpenRecordset::recordCount() const { return int(owner_->d_->open().rows.size()); }
+
+// ---------------------------------------------------------------------------
 
 RecordSource::RecordSource(QObject *parent)
     : QObject(parent), d_(std::make_unique<Impl>()), recordset_(this) {}
+
 RecordSource::~RecordSource() = default;
 
 QString RecordSource::databaseName() const { return d_->databaseName; }
 void RecordSource::setDatabaseName(const QString &path) { d_->databaseName = path; }
 QString RecordSource::recordSource() const { return d_->selection; }
 void RecordSource::setRecordSource(const QString &selection) { d_->selection = selection; }
-void RecordSource::Refresh() { notYet(); }
-void RecordSource::UpdateRecord() { notYet(); }
-OpenRecordset &RecordSource::Recordset() {
-    throw jet::Error(jet::ErrorCode::NoCurrentRow, "the record source is not open");
+
+void RecordSource::Refresh() {
+    // What the user typed goes in first; if it cannot, nothing changes.
+    if (d_->set) d_->writePending(d_->pendingValues());
+
+    d_->set.reset();
+    d_->load(nullptr);
+    emit recordLoaded();
+
+    if (d_->databaseName.isEmpty()) fail(jet::ErrorCode::NotFound, "no database path");
+    auto set = std::make_unique<OpenSet>();
+    set->db = openShared(d_->databaseName);
+
+    std::unique_ptr<jet::RecordSet> rs = set->db->query(d_->selection.toStdString());
+    set->table = rs->tableName();
+    set->columns = set->db->table(set->table).columns;
+    d_->resolveColumns(set->db->table(set->table));
+    if (!rs->empty()) {
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) set->rows.push_back(rs->bookmark());
+    }
+    std::optional<jet::Row> first;
+    if (!set->rows.empty()) first = set->db->read(set->table, set->rows.front());
+
+    d_->set = std::move(set);
+    d_->place(first ? 0 : -1);
+    d_->load(first ? &*first : nullptr);
+    emit recordLoaded();
 }
-bool RecordSource::isOpen() const { return false; }
-bool RecordSource::hasCurrentRecord() const { return false; }
-bool RecordSource::isAddingNew() const { return false; }
-void RecordSource::bind(QWidget *, const QString &) {}
+
+void RecordSource::UpdateRecord() {
+    OpenSet &set = d_->open();
+    if (!d_->onRecord()) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    const jet::FieldValues values = d_->pendingValues();
+    if (set.adding) {
+        // An explicit save stores the new record even when nothing was typed.
+        const jet::Bookmark b = set.db->insert(set.table, values);
+        set.rows.push_back(b);
+        set.lastModified = b;
+        set.adding = false;
+    } else {
+        const jet::Bookmark b = set.rows[size_t(set.index)];
+        if (!values.empty()) set.db->update(set.table, b, values);
+        set.lastModified = b;
+    }
+    d_->loadCurrent();
+    emit recordLoaded();
+}
+
+OpenRecordset &RecordSource::Recordset() {
+    d_->open();
+    return recordset_;
+}
+
+bool RecordSource::isOpen() const { return d_->set != nullptr; }
+bool RecordSource::hasCurrentRecord() const { return d_->onRecord(); }
+bool RecordSource::isAddingNew() const { return d_->set && d_->set->adding; }
+
+void RecordSource::bind(QWidget *box, const QString &field) {
+    if (!box) return;
+    for (const auto &b : d_->bindings) {
+        if (b->box == box) {
+            b->field = field;
+            b->column = -1;
+            return;
+        }
+    }
+    auto b = std::make_unique<Binding>();
+    b->box = box;
+    b->field = field;
+    Binding *raw = b.get();
+    Impl *d = d_.get();
+    auto mark = [d, raw] {
+        if (!d->loading) raw->marked = true;
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        raw->kind = Binding::Line;
+        connect(line, &QLineEdit::textChanged, this, mark);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(box)) {
+        raw->kind = Binding::Rich;
+        connect(rich, &QTextEdit::textChanged, this, mark);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
+        raw->kind = Binding::Plain;
+        connect(plain, &QPlainTextEdit::textChanged, this, mark);
+    } else if (qobject_cast<QLabel *>(box)) {
+        raw->kind = Binding::Label;
+        raw->loadedText = static_cast<QLabel *>(box)->text();
+    } else {
+        qWarning("RecordSource %s: %s cannot be bound", qPrintable(objectName()),
+                 qPrintable(box->objectName()));
+        return;
+    }
+    if (d_->set) {
+        raw->column = d_->set->db->table(d_->set->table).columnIndex(field.toStdString());
+    }
+    d_->bindings.push_back(std::move(b));
+}
+
 QStringList RecordSource::bindFields(QWidget *window, const TableInfo &table) {
     QStringList missing;
     for (const FieldInfo &f : table.fields) {
@@ -58,6 +457,11 @@ QStringList RecordSource::bindFields(QWidget *window, const TableInfo &table) {
     }
     return missing;
 }
-bool RecordSource::isChanged(const QWidget *) const { return false; }
+
+bool RecordSource::isChanged(const QWidget *box) const {
+    for (const auto &b : d_->bindings)
+        if (b->box == box) return b->changed();
+    return false;
+}
 
 }  // namespace orvane
