@@ -154,6 +154,21 @@ struct RecordSource::Impl {
     // leaving everything as it was, when the engine refuses the write.
     void writePending(const jet::FieldValues &values) {
         if (!onRecord()) return;
+        writeCurrent(values);
+        clearMarks();
+    }
+
+    // Once written, the boxes' values are no longer pending: should loading
+    // the next record fail, they must not be written a second time (nor into
+    // another record).
+    void clearMarks() {
+        for (const auto &b : bindings) {
+            b->marked = false;
+            if (b->kind == Binding::Label && b->box) b->loadedText = b->text();
+        }
+    }
+
+    void writeCurrent(const jet::FieldValues &values) {
         if (set->adding) {
             if (!values.empty()) {
                 const jet::Bookmark b = set->db->insert(set->table, values);
@@ -393,6 +408,7 @@ void RecordSource::UpdateRecord() {
         if (!values.empty()) set.db->update(set.table, b, values);
         set.lastModified = b;
     }
+    d_->clearMarks();
     d_->loadCurrent();
     emit recordLoaded();
 }
@@ -434,6 +450,8 @@ void RecordSource::bind(QWidget *box, const QString &field) {
         connect(plain, &QPlainTextEdit::textChanged, this, mark);
     } else if (qobject_cast<QLabel *>(box)) {
         raw->kind = Binding::Label;
+        // A field's text is shown as it is, never read as markup.
+        static_cast<QLabel *>(box)->setTextFormat(Qt::PlainText);
         raw->loadedText = static_cast<QLabel *>(box)->text();
     } else {
         qWarning("RecordSource %s: %s cannot be bound", qPrintable(objectName()),

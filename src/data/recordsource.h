@@ -124,7 +124,9 @@ public:
     void Refresh();
 
     // Writes the changed boxes into the current record (rule 3). An existing
-    // record stays current and is shown as stored. A new record is inserted
+    // record stays current and is shown as stored; with nothing changed it
+    // is not written but still becomes the LastModified record, so that a
+    // save followed by a move to LastModified works on an untouched record. A new record is inserted
     // and the record current before AddNew becomes current again. Fails when
     // no record is current or the write fails.
     void UpdateRecord();
