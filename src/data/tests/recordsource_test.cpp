@@ -107,17 +107,6 @@ jet::ErrorCode codeOf(const std::function<void()> &f) {
 
 }  // namespace
 
-// Runs a first write; while the engine cannot write yet the test is skipped.
-#define FIRST_WRITE(statement)                                                         \
-    do {                                                                               \
-        try {                                                                          \
-            statement;                                                                 \
-        } catch (const jet::Error &e) {                                                \
-            if (e.code() == jet::ErrorCode::Unsupported) QSKIP("the engine cannot write yet"); \
-            QFAIL(e.what());                                                           \
-        }                                                                              \
-    } while (0)
-
 #define NO_THROW(statement)                                 \
     do {                                                    \
         try {                                               \
@@ -313,7 +302,7 @@ void RecordSourceTest::addNewThenMoveInsertsWithAuthor() {
     typeInto(w.box("numaccordS2"), QStringLiteral("P03-001"));
     typeInto(w.box("clientS2"), QStringLiteral("Caf\u00e9 du Port\nQuai Rambaud"));
     qobject_cast<QLabel *>(w.box("utilp"))->setText(QStringLiteral("sylvie"));
-    FIRST_WRITE(rs.MovePrevious());
+    NO_THROW(rs.MovePrevious());
     // The move is made from the record current before the new one.
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
 
@@ -343,7 +332,7 @@ void RecordSourceTest::updateRecordThenBookmarkShowsInserted() {
     NO_THROW(rs.AddNew());
     typeInto(w.box("numaccordS2"), QStringLiteral("P03-002"));
     qobject_cast<QLabel *>(w.box("utilp"))->setText(QStringLiteral("marc"));
-    FIRST_WRITE(w.source->UpdateRecord());
+    NO_THROW(w.source->UpdateRecord());
     // Back on the record current before the new one...
     QVERIFY(!w.source->isAddingNew());
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
@@ -365,7 +354,7 @@ void RecordSourceTest::updateRecordKeepsExistingRecord() {
     const jet::Bookmark second = rs.Bookmark();
     typeInto(w.box("parqiuS2"), QStringLiteral("Karim"));
     QVERIFY(w.source->isChanged(w.box("parqiuS2")));
-    FIRST_WRITE(w.source->UpdateRecord());
+    NO_THROW(w.source->UpdateRecord());
     QCOMPARE(rs.Bookmark(), second);
     QCOMPARE(rs.LastModified(), second);
     QVERIFY(!w.source->isChanged(w.box("parqiuS2")));
@@ -390,7 +379,7 @@ void RecordSourceTest::deleteThenMovePrevious() {
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-018"));
     typeInto(w.box("parqiuS2"), QStringLiteral("dropped with the record"));
 
-    FIRST_WRITE(rs.Delete());
+    NO_THROW(rs.Delete());
     QVERIFY(!w.source->hasCurrentRecord());
     QVERIFY(w.allEmpty());
     FAILS_WITH(rs.Delete(), jet::ErrorCode::NoCurrentRow);
@@ -442,9 +431,9 @@ void RecordSourceTest::emptySelection() {
     typeInto(w.box("clientS2"), QStringLiteral("Personne"));
     qobject_cast<QLabel *>(w.box("utilp"))->setText(QStringLiteral("karim"));
     if (byMove) {
-        FIRST_WRITE(rs.MoveNext());
+        NO_THROW(rs.MoveNext());
     } else {
-        FIRST_WRITE(w.source->UpdateRecord());
+        NO_THROW(w.source->UpdateRecord());
         QVERIFY(w.allEmpty());  // back to no record
         NO_THROW(rs.setBookmark(rs.LastModified()));
     }
@@ -460,7 +449,7 @@ void RecordSourceTest::refreshWritesTypedValuesFirst() {
     NO_THROW(w.source->Refresh());
     NO_THROW(w.source->Recordset().MoveNext());
     typeInto(w.box("rdzS2"), QStringLiteral("Mardi 9h"));
-    FIRST_WRITE(w.source->Refresh());
+    NO_THROW(w.source->Refresh());
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
     NO_THROW(w.source->Recordset().MoveNext());
     QCOMPARE(w.text("rdzS2"), QStringLiteral("Mardi 9h"));
@@ -480,7 +469,7 @@ void RecordSourceTest::emptiedBoxWritesNull() {
     QCOMPARE(w.text("dateenvoiS2"), QStringLiteral("20/1/01"));
     typeInto(w.box("dateenvoiS2"), QString());
     QVERIFY(w.source->isChanged(w.box("dateenvoiS2")));
-    FIRST_WRITE(w.source->Recordset().MoveNext());
+    NO_THROW(w.source->Recordset().MoveNext());
     QCOMPARE(storedRows(service_, "tablep")[0]["dateenvoip"], kNull);
 
     w.source->setRecordSource(schema::pendingStatement(loans()));
@@ -505,7 +494,6 @@ void RecordSourceTest::textThatDoesNotConvert() {
     typeInto(w.box("clientS1"), QStringLiteral("Librairie C\u00f4t\u00e9 Jardin"));
     typeInto(w.box("dateaccordS1"), QStringLiteral("pas une date"));
     const jet::ErrorCode code = codeOf([&] { rs.MoveNext(); });
-    if (code == jet::ErrorCode::Unsupported) QSKIP("the engine cannot write yet");
     QCOMPARE(code, jet::ErrorCode::Conversion);
     FAILS_WITH(w.source->UpdateRecord(), jet::ErrorCode::Conversion);
     FAILS_WITH(rs.AddNew(), jet::ErrorCode::Conversion);
@@ -537,7 +525,7 @@ void RecordSourceTest::twoSourcesOnOneFile() {
     }
     NO_THROW(loansWindow.source->Recordset().AddNew());
     typeInto(loansWindow.box("numaccordS2"), QStringLiteral("P03-010"));
-    FIRST_WRITE(loansWindow.source->UpdateRecord());
+    NO_THROW(loansWindow.source->UpdateRecord());
     NO_THROW(returnsWindow.source->Recordset().AddNew());
     typeInto(returnsWindow.box("accordS1"), QStringLiteral("A03-010"));
     NO_THROW(returnsWindow.source->UpdateRecord());
