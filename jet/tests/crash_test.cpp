@@ -18,6 +18,7 @@
 #include "check/check.h"
 #include "io/file.h"
 #include "jet/jet.h"
+#include "journal/journal.h"
 #include "page/pager.h"
 
 namespace fs = std::filesystem;
@@ -208,11 +209,11 @@ void crashLoop(const Scenario &s, int count)
         while (::read(fds[0], &v, sizeof v) == sizeof v) acked = v;
         ::close(fds[0]);
         if (WIFEXITED(status)) ASSERT_EQ(WEXITSTATUS(status), 0) << "the writer failed on its own";
-        if (fs::exists(path + "-journal")) ++recovered;
+        if (journal::readJournal(path + "-journal").valid) ++recovered;
 
         // The next open repairs; then the file must be sound and in a known state.
         { auto db = Database::open(path, OpenMode::ReadWrite); }
-        ASSERT_FALSE(fs::exists(path + "-journal"));
+        ASSERT_FALSE(journal::readJournal(path + "-journal").valid);
         {
             page::Pager pager(io::openPosixFile(path, false));
             const auto problems = check::checkDatabase(pager, path);

@@ -61,11 +61,15 @@ protected:
 
 } // namespace
 
-TEST_F(JournalTest, CommitWritesEveryPageAndRemovesTheJournal)
+TEST_F(JournalTest, CommitWritesEveryPageAndClearsTheJournal)
 {
     auto f = io::openPosixFile(path_, true);
     journal::commitPages(*f, journal::journalPathFor(path_), kPage, change());
     EXPECT_EQ(contents(), changed());
+    EXPECT_FALSE(journal::readJournal(journal::journalPathFor(path_)).valid);
+    journal::commitPages(*f, journal::journalPathFor(path_), kPage, {{2, std::vector<std::uint8_t>(kPage, 7)}});
+    EXPECT_FALSE(journal::readJournal(journal::journalPathFor(path_)).valid);
+    journal::discardJournal(*f, journal::journalPathFor(path_));
     EXPECT_FALSE(fs::exists(journal::journalPathFor(path_)));
 }
 
@@ -100,19 +104,21 @@ TEST_F(JournalTest, AnyFailedWriteOrSyncLeavesTheOldContents)
                 const auto now = io::readAll(*reopened);
                 if (threw) EXPECT_EQ(now, original_);
                 else EXPECT_EQ(now, changed());
-                EXPECT_FALSE(fs::exists(journal::journalPathFor(path_)));
+                EXPECT_FALSE(journal::readJournal(journal::journalPathFor(path_)).valid);
+                fs::remove(journal::journalPathFor(path_));
             }
         }
     }
 }
 
-TEST_F(JournalTest, IncompleteJournalIsDiscardedWithoutTouchingTheFile)
+TEST_F(JournalTest, IncompleteJournalRestoresNothing)
 {
     const std::string jpath = journal::journalPathFor(path_);
     std::ofstream(jpath, std::ios::binary) << "JETJRNL1 partial";
     auto f = io::openPosixFile(path_, true);
-    EXPECT_TRUE(journal::recover(*f, jpath));
+    EXPECT_FALSE(journal::recover(*f, jpath));
     EXPECT_EQ(contents(), original_);
+    journal::discardJournal(*f, jpath);
     EXPECT_FALSE(fs::exists(jpath));
 }
 
@@ -138,7 +144,7 @@ TEST_F(JournalTest, ReadOnlyOpenShowsTheStateBeforeAnInterruptedWrite)
     EXPECT_TRUE(fs::exists(jpath));
     auto rw = journal::openDatabaseFile(path_, true);
     EXPECT_EQ(contents(), original_);
-    EXPECT_FALSE(fs::exists(jpath));
+    EXPECT_FALSE(journal::readJournal(jpath).valid);
 }
 
 TEST_F(JournalTest, SecondWriterIsLockedOut)

@@ -69,7 +69,9 @@ public:
 
     void sync() override
     {
-        if (writable_ && ::fsync(fd_) != 0)
+        // fdatasync also makes a changed length durable; it skips only the
+        // timestamps, which makes it many times cheaper than fsync on ext4.
+        if (writable_ && ::fdatasync(fd_) != 0)
             fail("cannot sync", path_, errno);
     }
 

@@ -61,6 +61,11 @@ public:
     {
         return posixJournalFiles().openExisting(path);
     }
+    std::unique_ptr<io::File> openWritable(const std::string &path) override
+    {
+        auto f = posixJournalFiles().openWritable(path);
+        return f ? makeFaultyFile(std::move(f), plan_) : nullptr;
+    }
     void remove(const std::string &path) override
     {
         if (plan_->sticky && plan_->failed) throw Error(ErrorCode::Io, "injected remove failure");

@@ -57,6 +57,12 @@ public:
         if (::stat(path.c_str(), &st) != 0) return nullptr;
         return io::openPosixFile(path, false);
     }
+    std::unique_ptr<io::File> openWritable(const std::string &path) override
+    {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return nullptr;
+        return io::openPosixFile(path, true);
+    }
     void remove(const std::string &path) override
     {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
@@ -100,20 +106,23 @@ SavedState readJournal(const std::string &journalPath, JournalFiles &files)
     SavedState s;
     auto f = files.openExisting(journalPath);
     if (!f) return s;
-    const std::vector<std::uint8_t> all = io::readAll(*f);
-    if (all.size() < kHeaderSize + 16 || std::memcmp(all.data(), kMagic, 8) != 0) return s;
-    const std::uint32_t pageSize = util::u32(all.data() + 8);
-    const std::uint64_t length = util::u64(all.data() + 12);
-    const std::uint32_t count = util::u32(all.data() + 20);
+    std::uint8_t head[kHeaderSize];
+    if (f->readAt(0, head, kHeaderSize) != kHeaderSize || std::memcmp(head, kMagic, 8) != 0) return s;
+    const std::uint32_t pageSize = util::u32(head + 8);
+    const std::uint64_t length = util::u64(head + 12);
+    const std::uint32_t count = util::u32(head + 20);
     if (pageSize != 2048 && pageSize != 4096) return s;
     const std::uint64_t body = kHeaderSize + static_cast<std::uint64_t>(count) * (4 + pageSize);
-    if (all.size() != body + 16) return s;
+    if (f->size() < body + 16) return s;
+    std::vector<std::uint8_t> all(static_cast<std::size_t>(body + 16));
+    if (f->readAt(0, all.data(), all.size()) != all.size()) return s;
+    // Bytes past the trailer are left from an earlier, longer write.
     if (std::memcmp(all.data() + body + 8, kEnd, 8) != 0) return s;
     if (util::u64(all.data() + body) != fnv1a(all.data(), body)) return s;
     std::size_t pos = kHeaderSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t page = util::u32(all.data() + pos);
-        s.pages[page].assign(all.begin() + pos + 4, all.begin() + pos + 4 + pageSize);
+        s.pages[page].assign(all.begin() + static_cast<long>(pos) + 4, all.begin() + static_cast<long>(pos + 4 + pageSize));
         pos += 4 + pageSize;
     }
     s.originalLength = length;
@@ -123,14 +132,23 @@ SavedState readJournal(const std::string &journalPath, JournalFiles &files)
 
 bool recover(io::File &db, const std::string &journalPath, JournalFiles &files)
 {
-    auto exists = files.openExisting(journalPath);
-    if (!exists) return false;
-    exists.reset();
     SavedState s = readJournal(journalPath, files);
-    if (s.valid) restore(db, s, true);
+    if (!s.valid) return false;  // none, cleared or incomplete: nothing was changed by it
+    restore(db, s, true);
     files.remove(journalPath);
     files.syncFolder(journalPath);
     return true;
+}
+
+void discardJournal(io::File &db, const std::string &journalPath, JournalFiles &files)
+{
+    try {
+        if (!files.openExisting(journalPath) || !db.writable() || !db.tryLock(io::LockKind::Exclusive)) return;
+        if (!readJournal(journalPath, files).valid) files.remove(journalPath);
+        db.unlock();
+    } catch (...) {
+        try { db.unlock(); } catch (...) {}
+    }
 }
 
 void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pageSize,
@@ -165,20 +183,27 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
     buf.insert(buf.end(), kEnd, kEnd + 8);
     saved.valid = true;
 
-    {
-        auto j = files.create(journalPath);
-        try {
-            j->writeAt(0, buf.data(), buf.size());
-            if (durable) j->sync();
-        } catch (...) {
-            j.reset();
-            try { files.remove(journalPath); } catch (...) {}
-            throw;  // the database was not touched
-        }
+    std::unique_ptr<io::File> j = files.openWritable(journalPath);
+    bool created = false;
+    if (!j) {
+        j = files.create(journalPath);
+        created = true;
     }
-    if (durable) files.syncFolder(journalPath);
+    try {
+        j->writeAt(0, buf.data(), buf.size());
+        if (durable) j->sync();
+    } catch (...) {
+        try {
+            static const std::uint8_t zero[1] = {};
+            j->writeAt(0, zero, 1);
+        } catch (...) {
+        }
+        throw;  // the database was not touched
+    }
+    if (durable && created) files.syncFolder(journalPath);
 
     // 2. The database itself.
+    static const std::uint8_t cleared[8] = {};
     try {
         for (const auto &[page, bytes] : pages)
             db.writeAt(static_cast<std::uint64_t>(page) * pageSize, bytes.data(), bytes.size());
@@ -188,14 +213,36 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         // and the next open finishes the job.
         try {
             restore(db, saved, true);
-            files.remove(journalPath);
+            j->writeAt(0, cleared, 1);
+            j->sync();
         } catch (...) {
         }
         throw;
     }
 
-    // 3. Commit point.
-    files.remove(journalPath);
+    // 3. Commit point: one byte of the magic (a one-byte write cannot be
+    // torn) and the journal no longer restores anything. If that write fails
+    // the write is reported as failed, so undo it to match; the journal is
+    // still whole, so the next open undoes it if we cannot.
+    try {
+        j->writeAt(0, cleared, 1);
+    } catch (...) {
+        try {
+            restore(db, saved, true);
+            j->writeAt(0, cleared, 1);
+        } catch (...) {
+        }
+        throw;
+    }
+    // The database is synced and every reader sees the new pages; a failed
+    // sync here can only make a power loss roll this write back, which
+    // leaves a sound file, so it is not reported.
+    if (durable) {
+        try {
+            j->sync();
+        } catch (const Error &) {
+        }
+    }
 }
 
 void lockForWrite(io::File &db, int waitMs)
@@ -284,9 +331,9 @@ std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writabl
     }
     const std::string jpath = journalPathFor(path);
     JournalFiles &files = posixJournalFiles();
-    if (!files.openExisting(jpath)) return f;
+    if (!readJournal(jpath, files).valid) return f;  // none, or nothing to restore
 
-    if (f->writable() && ::access(jpath.c_str(), F_OK) == 0) {
+    if (f->writable()) {
         // Roll back under the lock; a live writer elsewhere holds it while
         // its journal exists, so a journal we can lock is a crash leftover.
         bool locked = false;
@@ -298,7 +345,7 @@ std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writabl
             return f;
         } catch (const Error &) {
             if (locked) f->unlock();
-            if (!files.openExisting(jpath)) return f;
+            if (!readJournal(jpath, files).valid) return f;
         }
     }
     SavedState s = readJournal(jpath, files);

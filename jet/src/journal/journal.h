@@ -3,12 +3,15 @@
 // Before the database file changes, the original bytes of every page about
 // to be overwritten (and the original file length) are written to a journal
 // file beside the database ("FILE-journal") and synced. Then the new pages
-// are written and the database is synced; deleting the journal is the
-// commit point. A journal found later means a write was interrupted: the
+// are written and the database is synced; clearing the journal's first
+// bytes (its magic) is the commit point. The journal file itself stays
+// while the database is open, so that each write costs no file creation,
+// deletion or folder sync; discardJournal removes it when the database is
+// closed. A complete journal found later means a write was interrupted: the
 // saved pages are put back and the file is cut to its old length, which
-// restores the state before that write. A journal that is incomplete (the
-// crash came while it was being written) is simply removed: the database
-// had not been touched yet.
+// restores the state before that write. A cleared journal, or one that is
+// incomplete (the crash came while it was being written), restores nothing:
+// the database had not been touched by it.
 //
 // Journal layout (little-endian):
 //   "JETJRNL1"  page size (u32)  original file length (u64)  page count (u32)
@@ -33,6 +36,8 @@ public:
     virtual std::unique_ptr<io::File> create(const std::string &path) = 0;
     // nullptr when the file does not exist.
     virtual std::unique_ptr<io::File> openExisting(const std::string &path) = 0;
+    // Opens an existing journal for writing; nullptr when it does not exist.
+    virtual std::unique_ptr<io::File> openWritable(const std::string &path) = 0;
     virtual void remove(const std::string &path) = 0;
     // Makes a created or removed name durable (fsync of the folder).
     virtual void syncFolder(const std::string &path) = 0;
@@ -56,9 +61,9 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
                  const PageImages &pages, bool durable = true,
                  JournalFiles &files = posixJournalFiles());
 
-// Rolls back a journal left beside the database, if there is one. The
-// caller holds the database's exclusive lock. Returns true when a journal
-// was found (rolled back or, if incomplete, discarded).
+// Rolls back a complete journal left beside the database, if there is one,
+// and removes it. The caller holds the database's exclusive lock. Returns
+// true when something was rolled back.
 bool recover(io::File &db, const std::string &journalPath, JournalFiles &files = posixJournalFiles());
 
 // The pages and length a complete journal would restore, or nullopt-like
@@ -84,6 +89,10 @@ std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writabl
 // place of the changed ones. Read-only.
 std::unique_ptr<io::File> makeJournalOverlay(std::unique_ptr<io::File> base, SavedState state,
                                              std::uint32_t pageSize);
+
+// Removes a cleared or incomplete journal when no other process is
+// writing (called when a database is closed). Never throws.
+void discardJournal(io::File &db, const std::string &journalPath, JournalFiles &files = posixJournalFiles());
 
 // Takes the exclusive advisory lock, retrying for up to `waitMs` while
 // another process holds it. Throws Locked when it stays taken.

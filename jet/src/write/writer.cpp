@@ -558,6 +558,7 @@ Writer::~Writer()
     if (batch_) {
         try { rollbackBatch(); } catch (...) {}
     }
+    journal::discardJournal(pager_.file(), journal::journalPathFor(path_), *files_);
 }
 
 template <class F> auto Writer::run(F &&f)

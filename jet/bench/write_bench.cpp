@@ -1,0 +1,193 @@
+// Write benchmarks on a copy of the service database: inserts, updates and
+// deletes on `tablep`, one by one with every write synced (journal and
+// file), and as one batch (one journalled, synced commit). Reports rows/s.
+// JET_BENCH_ROWS sets the number of rows (default 10000).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "db/database_impl.h"
+#include "jet/jet.h"
+#include "write/writer.h"
+
+namespace fs = std::filesystem;
+using namespace jet;
+
+namespace {
+
+int rows()
+{
+    const char *e = std::getenv("JET_BENCH_ROWS");
+    return e ? std::max(1, std::atoi(e)) : 10000;
+}
+
+std::string freshCopy()
+{
+    const fs::path dir = fs::path(JET_BENCH_DIR) / "write";
+    fs::create_directories(dir);
+    const std::string path = (dir / ("tablep-" + std::to_string(::getpid()) + ".mdb")).string();
+    fs::copy_file(std::string(ORVANE_TESTDATA) + "/fixtures/orvane/plain/orvane2001v3.mdb", path,
+                  fs::copy_options::overwrite_existing);
+    fs::remove(path + "-journal");
+    return path;
+}
+
+FieldValues loan(int i)
+{
+    return {{"emetteurp", "sylvie"},
+            {"naccordp", "A" + std::to_string(10000 + i)},
+            {"dateaccordp", "12/03/2002"},
+            {"clientp", "Boulangerie Martin\r\n12 rue de la République\r\n69003 Lyon"},
+            {"materielp", "Balance Mettler BC-" + std::to_string(i % 97)},
+            {"numseriepret", "SN-" + std::to_string((i * 7919) % 100000)},
+            {"motifp", "Prêt pendant la réparation de la balance du client."},
+            {"nomauteurp", "nathalie"}};
+}
+
+void report(benchmark::State &state, int n)
+{
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+
+// Runs `n` inserts and returns their bookmarks (setup for updates and deletes).
+std::vector<Bookmark> seed(Database &db, int n)
+{
+    auto &w = static_cast<db::DatabaseImpl &>(db).writer();
+    std::vector<Bookmark> out;
+    w.beginBatch(false);
+    for (int i = 0; i < n; ++i) out.push_back(w.insert("tablep", loan(i)));
+    w.commitBatch();
+    return out;
+}
+
+void BM_InsertSyncedOneByOne(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) db->insert("tablep", loan(i));
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+void BM_InsertOneBatch(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        state.ResumeTiming();
+        w.beginBatch(true);
+        for (int i = 0; i < n; ++i) w.insert("tablep", loan(i));
+        w.commitBatch();
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+void BM_UpdateSyncedOneByOne(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        const auto rowsMade = seed(*db, n);
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i)
+            db->update("tablep", rowsMade[static_cast<std::size_t>(i)],
+                       {{"retourmathsp", "oui"}, {"numseriepret", "SN-U" + std::to_string(i)}});
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+void BM_UpdateOneBatch(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        const auto rowsMade = seed(*db, n);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        state.ResumeTiming();
+        w.beginBatch(true);
+        for (int i = 0; i < n; ++i)
+            w.update("tablep", rowsMade[static_cast<std::size_t>(i)],
+                     {{"retourmathsp", "oui"}, {"numseriepret", "SN-U" + std::to_string(i)}});
+        w.commitBatch();
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+void BM_DeleteSyncedOneByOne(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        const auto rowsMade = seed(*db, n);
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) db->remove("tablep", rowsMade[static_cast<std::size_t>(i)]);
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+void BM_DeleteOneBatch(benchmark::State &state)
+{
+    const int n = rows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        const auto rowsMade = seed(*db, n);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        state.ResumeTiming();
+        w.beginBatch(true);
+        for (int i = 0; i < n; ++i) w.remove("tablep", rowsMade[static_cast<std::size_t>(i)]);
+        w.commitBatch();
+        state.PauseTiming();
+        db.reset();
+        fs::remove(path);
+        state.ResumeTiming();
+    }
+    report(state, n);
+}
+
+} // namespace
+
+BENCHMARK(BM_InsertOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InsertSyncedOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateSyncedOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteSyncedOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
