@@ -8,6 +8,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 
 namespace orvane {
 
@@ -34,6 +35,10 @@ SheetRegistry *SheetRegistry::of(QWidget *mainWindow)
     auto *area = mainWindow->findChild<QMdiArea *>();
     if (!area)
         return nullptr;
+    // A sheet keeps its size in twips; in a main window smaller than the
+    // sheet the area scrolls to the rest of it.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return new SheetRegistry(area, mainWindow);
 }
 
@@ -57,7 +62,10 @@ SheetWindow *SheetRegistry::sheet(int number)
         QMdiSubWindow *frame = area_->addSubWindow(window);
         // The frame's close button hides the sheet; it is never deleted.
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
-        frame->setWindowIcon(QIcon());
+        // No toolkit logo in the frame's corner.
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        frame->setWindowIcon(QIcon(blank));
         frame->adjustSize();
         frame->hide();
     } else {
