@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/sheetopener.h"
+#include "commands/installcommands.h"
 
 namespace orvane {
 
@@ -10,6 +11,7 @@ void installFeatures(MainWindow &window)
     // One line per feature below.
     (void)window;
     installSheetOpeners(&window);
+    installCommandsAndOptions(window);
 }
 
 } // namespace orvane

@@ -52,7 +52,12 @@ void RecordCommands::newRecord()
             QStringLiteral("Aucune base n'est définie, veuillez vérifier le chemin dans Option\""));
         return;
     }
-    const SheetHandle h = sheets_ ? sheets_(*n) : SheetHandle{};
+    SheetHandle h;
+    try {
+        h = sheets_ ? sheets_(*n) : SheetHandle{};
+    } catch (const std::exception &) {
+        return;
+    }
     if (!h.window)
         return;
     bool started = false;
