@@ -600,6 +600,17 @@ template <class F> auto Writer::run(F &&f)
     }
 }
 
+const CatalogEntry &Writer::entryFor(Transaction &tx, const std::string &table)
+{
+    // The catalog changes only when tables are created or dropped; a cached
+    // entry is used while its definition page still holds a definition.
+    const std::string key = lowerAscii(table);
+    auto it = catalog_.find(key);
+    if (it != catalog_.end() && it->second.tdefPage < tx.pageCount() && tx.page(it->second.tdefPage)[0] == 0x02)
+        return it->second;
+    return catalog_[key] = findTable(tx, table);
+}
+
 ValueMap Writer::convert(const CatalogEntry &e, const TableDef &t, const FieldValues &values)
 {
     ValueMap out;
@@ -614,7 +625,7 @@ ValueMap Writer::convert(const CatalogEntry &e, const TableDef &t, const FieldVa
 Bookmark Writer::insert(const std::string &table, const FieldValues &values)
 {
     return run([&](Transaction &tx) {
-        CatalogEntry e = findTable(tx, table);
+        const CatalogEntry &e = entryFor(tx, table);
         TableDef t = readTableDef(tx, e.tdefPage);
         const RowId at = insertRow(tx, e, t, convert(e, t, values));
         return Bookmark{at.page, at.row};
@@ -624,7 +635,7 @@ Bookmark Writer::insert(const std::string &table, const FieldValues &values)
 void Writer::update(const std::string &table, Bookmark row, const FieldValues &values)
 {
     run([&](Transaction &tx) {
-        CatalogEntry e = findTable(tx, table);
+        const CatalogEntry &e = entryFor(tx, table);
         TableDef t = readTableDef(tx, e.tdefPage);
         updateRow(tx, e, t, row, convert(e, t, values));
         return 0;
@@ -634,7 +645,7 @@ void Writer::update(const std::string &table, Bookmark row, const FieldValues &v
 void Writer::remove(const std::string &table, Bookmark row)
 {
     run([&](Transaction &tx) {
-        CatalogEntry e = findTable(tx, table);
+        const CatalogEntry &e = entryFor(tx, table);
         TableDef t = readTableDef(tx, e.tdefPage);
         deleteRow(tx, e, t, row);
         return 0;
@@ -644,7 +655,7 @@ void Writer::remove(const std::string &table, Bookmark row)
 Bookmark Writer::insertValues(const std::string &table, const ValueMap &values)
 {
     return run([&](Transaction &tx) {
-        CatalogEntry e = findTable(tx, table);
+        const CatalogEntry &e = entryFor(tx, table);
         TableDef t = readTableDef(tx, e.tdefPage);
         const RowId at = insertRow(tx, e, t, values);
         return Bookmark{at.page, at.row};
@@ -654,7 +665,7 @@ Bookmark Writer::insertValues(const std::string &table, const ValueMap &values)
 void Writer::updateValues(const std::string &table, Bookmark row, const ValueMap &values)
 {
     run([&](Transaction &tx) {
-        CatalogEntry e = findTable(tx, table);
+        const CatalogEntry &e = entryFor(tx, table);
         TableDef t = readTableDef(tx, e.tdefPage);
         updateRow(tx, e, t, row, values);
         return 0;
@@ -664,7 +675,7 @@ void Writer::updateValues(const std::string &table, Bookmark row, const ValueMap
 std::vector<std::pair<Bookmark, Row>> Writer::readAll(const std::string &table)
 {
     Transaction tx(pager_, path_);
-    CatalogEntry e = findTable(tx, table);
+    const CatalogEntry &e = entryFor(tx, table);
     TableDef t = readTableDef(tx, e.tdefPage);
     std::vector<std::pair<Bookmark, Row>> out;
     scanRows(tx, t, [&](RowId header, RowId, const Raw &bytes) {
@@ -678,7 +689,7 @@ std::vector<std::pair<Bookmark, Row>> Writer::readAll(const std::string &table)
 std::optional<std::string> Writer::unwritableReason(const std::string &table)
 {
     Transaction tx(pager_, path_);
-    CatalogEntry e = findTable(tx, table);
+    const CatalogEntry &e = entryFor(tx, table);
     TableDef t = readTableDef(tx, e.tdefPage);
     return whyUnwritable(tx, e, t);
 }

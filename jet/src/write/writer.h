@@ -73,6 +73,7 @@ private:
     struct Op;
     template <class F> auto run(F &&f);
     ValueMap convert(const CatalogEntry &e, const TableDef &t, const FieldValues &values);
+    const CatalogEntry &entryFor(Transaction &tx, const std::string &table);
 
     page::Pager &pager_;
     std::string path_;
@@ -83,6 +84,7 @@ private:
     bool batchPoisoned_ = false;
     int lockWaitMs_ = 2000;
     journal::JournalFiles *files_ = &journal::posixJournalFiles();
+    std::map<std::string, CatalogEntry> catalog_;  // by lower-case table name
 };
 
 } // namespace jet::write
