@@ -66,6 +66,14 @@ std::string mdbReaderJson(const std::string &path, bool system = false)
     return o.text;
 }
 
+// The engine's own integrity check: maps, index trees and entries, counts.
+void expectSound(const std::string &file)
+{
+    Output o = run(std::string(JET_TOOL) + " check " + quote(file) + " 2>&1");
+    EXPECT_EQ(o.status, 0) << o.text;
+    EXPECT_EQ(o.text, "ok\n");
+}
+
 class CreateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -104,6 +112,7 @@ TEST_F(CreateTest, EmptyDatabaseHoldsTheSystemTablesReadersExpect)
 {
     const std::string file = path("vide.mdb");
     createDatabase(file);
+    expectSound(file);
 
     EXPECT_EQ(fs::file_size(file) % 4096, 0u);
     EXPECT_EQ(run("mdb-ver " + quote(file)).text, "JET4\n");
@@ -140,6 +149,7 @@ TEST_F(CreateTest, EveryColumnTypeReadsBackThroughBothJudges)
     b.addRow("clients", {std::int64_t(40), std::string("ab")});   // explicit number, then numbering goes on
     b.addRow("clients", {std::monostate{}, std::string("€")});
     b.write(file);
+    expectSound(file);
 
     Output schema = run("mdb-schema " + quote(file));
     for (const char *line : {"[id]\t\t\tLong Integer", "[nom]\t\t\tText (50)", "[notes]\t\t\tMemo/Hyperlink",
@@ -188,6 +198,7 @@ TEST_F(CreateTest, LargeTablesUseReferenceMapsAndIndexNodes)
                              std::int64_t(i)});
     b.write(file);
     EXPECT_GT(fs::file_size(file), 700u * 4096u);
+    expectSound(file);
 
     Output csv = run("mdb-export -H " + quote(file) + " clients | wc -l");
     EXPECT_EQ(csv.text, std::to_string(rows) + "\n");
@@ -414,6 +425,7 @@ TEST_F(DdlFileTest, NewTablesAndIndexesOnACreatedFile)
     executeDdl(file, "CREATE TABLE [appels 2004] (num LONG, sujet TEXT)");
     executeDdl(file, "CREATE INDEX parNom ON clients (nom)");
     executeDdl(file, "create unique index parNum on [APPELS 2004] (num, sujet)");
+    expectSound(file);
 
     auto db = Database::open(file);
     ASSERT_EQ(db->tableNames(), (std::vector<std::string>{"clients", "appels 2004"}));
@@ -460,6 +472,7 @@ TEST_F(DdlFileTest, FixtureDataBuiltAgainDumpsTheSame)
         }
         const std::string expected = test::readText(test::fixture(rel) + ".expected.json");
         EXPECT_EQ(dump(file), expected) << rel;
+        expectSound(file);
 
         executeDdl(file, "CREATE TABLE zzz (a LONG)");
         std::string after = dump(file);
@@ -549,6 +562,38 @@ TEST_F(CreateTest, FullIndexPagesOfCreatedFilesSplitWhateverTheKeyLengths)
     EXPECT_EQ(check.status, 0) << check.text;
     Output rows = run("mdb-export -H " + quote(file) + " t | wc -l");
     EXPECT_EQ(rows.text, "38\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CreateTest, ToolCreatesFilesAndRunsDefinitions)
+{
+    const std::string file = path("outil.mdb");
+    const std::string jet = std::string(JET_TOOL) + " ";
+    struct Step {
+        std::string args;
+        int status;
+        std::string out;
+    };
+    const Step steps[] = {
+        {"create " + quote(file), 0, "created " + file + "\n"},
+        {"create " + quote(file), 1, ""},                        // never replaced without --force
+        {"create " + quote(file) + " --force", 0, "created " + file + "\n"},
+        {"create " + quote(file) + " --forse", 1, ""},
+        {"sql " + quote(file) + " \"CREATE TABLE t (id COUNTER PRIMARY KEY, nom TEXT(20) NOT NULL)\"", 0, ""},
+        {"sql " + quote(file) + " \"CREATE INDEX parNom ON t (nom)\"", 0, ""},
+        {"sql " + quote(file) + " \"CREATE INDEX parNom ON t (nom)\"", 1, ""},
+        {"sql " + quote(file) + " \"INSERT INTO t (nom) VALUES ('Crêperie')\"", 0, "1\n"},
+        {"sql " + quote(file) + " \"SELECT * FROM t WHERE nom = 'crêperie'\"", 0, "id,nom\r\n1,Crêperie\r\n"},
+    };
+    for (const Step &s : steps) {
+        Output o = run(jet + s.args + " 2>/dev/null");
+        EXPECT_EQ(o.status, s.status) << s.args;
+        if (s.status == 0) EXPECT_EQ(o.text, s.out) << s.args;
+    }
+    expectSound(file);
 }
 
 } // namespace

@@ -166,12 +166,16 @@ private slots:
 
     void demoFilesHoldRealisticRecords()
     {
-        if (!haveMdbReader()) QSKIP("mdb-reader not installed (scripts/deps.sh)");
         QTemporaryDir dir;
         const QString service = dir.filePath(QStringLiteral("s.mdb"));
         const QString trade = dir.filePath(QStringLiteral("t.mdb"));
         Run r = runMkdb({QStringLiteral("--demo"), QStringLiteral("--service"), service, QStringLiteral("--trade"), trade});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        for (const QString &file : {service, trade}) {
+            Run check = run(QStringLiteral(JET_TOOL), {QStringLiteral("check"), file});
+            QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+        }
+        if (!haveMdbReader()) QSKIP("mdb-reader not installed (scripts/deps.sh)");
         QJsonObject tables = readerTables(service);
         const QJsonObject tradeTables = readerTables(trade);
         for (const QString &k : tradeTables.keys()) tables.insert(k, tradeTables.value(k));
@@ -292,6 +296,10 @@ private slots:
         Run r = runMkdb({QStringLiteral("--rows"), QStringLiteral("2000"), QStringLiteral("--service"), service,
                       QStringLiteral("--trade"), trade});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        for (const QString &file : {service, trade}) {
+            Run check = run(QStringLiteral(JET_TOOL), {QStringLiteral("check"), file});
+            QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+        }
         for (const auto &[file, table] : {std::pair{service, QStringLiteral("appels")}, std::pair{trade, QStringLiteral("vente")}}) {
             Run count = run(QStringLiteral("mdb-export"), {QStringLiteral("-H"), file, table});
             QCOMPARE(count.exitCode, 0);
