@@ -282,3 +282,21 @@ TEST(Writer, StatementsChangeRowsAtomically)
     db.reset();
     EXPECT_TRUE(copy.problems().empty());
 }
+
+// Access widens the global page map when a file grows; a map that does not
+// reach the new pages would let another program take them for free ones.
+TEST(Writer, GrowingFileWidensTheGlobalPageMap)
+{
+    Copy copy(kJet4);
+    {
+        auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        w.beginBatch(false);
+        for (int i = 0; i < 160; ++i)  // long memo values: several pages each
+            w.insert("tablep", {{"clientp", std::string(9000, static_cast<char>('a' + i % 26)) + "œ"}});
+        w.commitBatch();
+    }
+    EXPECT_GT(fs::file_size(copy.path()) / 4096, 600u);
+    const auto problems = copy.problems();
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+}

@@ -36,6 +36,15 @@ struct Checker {
             const auto pages = readUsageMap(tx, RowId{1, 0});
             globalFree.insert(pages.begin(), pages.end());
             haveGlobal = true;
+            // Pages the inline window does not reach count as free to other programs.
+            std::uint32_t start, end;
+            rowBounds(tx.layout(), p1, 0, start, end);
+            if (end - start > 5 && p1[start] == 0x00) {
+                const std::uint64_t reach = util::u32(p1.data() + start + 1) + 8ull * (end - start - 5);
+                if (reach < tx.pageCount())
+                    problem("global page map covers pages below " + std::to_string(reach) + " of " +
+                            std::to_string(tx.pageCount()));
+            }
         } catch (const Error &) {
         }
     }

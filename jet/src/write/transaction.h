@@ -47,6 +47,7 @@ public:
 
 private:
     void setGlobalFree(std::uint32_t n, bool free);
+    bool growGlobalMap(std::uint32_t first, std::uint32_t start, std::uint32_t end);
 
     page::Pager &pager_;
     std::string path_;
