@@ -139,12 +139,20 @@ struct RecordSource::Impl {
         for (const auto &b : bindings) {
             if (!b->changed() || b->column < 0) continue;
             QString text = b->text();
-            if (b->multiLine()) text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-            const std::string &column = set->columns[size_t(b->column)].name;
+            const jet::Column &column = set->columns[size_t(b->column)];
+            if (b->multiLine()) {
+                // Stored line breaks are CR LF, as other Windows programs
+                // expect, unless that would no longer fit a text column.
+                QString crlf = text;
+                crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+                if (column.type != jet::ColumnType::Text || column.maxChars() <= 0 ||
+                    crlf.size() <= column.maxChars())
+                    text = crlf;
+            }
             if (text.isEmpty())
-                values[column] = std::nullopt;
+                values[column.name] = std::nullopt;
             else
-                values[column] = text.toStdString();
+                values[column.name] = text.toStdString();
         }
         return values;
     }

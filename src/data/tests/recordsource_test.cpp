@@ -143,6 +143,8 @@ private slots:
     void emptiedBoxWritesNull();
     void textThatDoesNotConvert();
     void twoSourcesOnOneFile();
+    void lineBreaksOfMultiLineBoxes_data();
+    void lineBreaksOfMultiLineBoxes();
 
 private:
     QString copyOf(const QString &folder, const QString &file);
@@ -542,6 +544,39 @@ void RecordSourceTest::twoSourcesOnOneFile() {
     QCOMPARE(returnRows.size(), 33);
     QCOMPARE(returnRows.last()["naccord"], QStringLiteral("A03-010"));
     QCOMPARE(returnRows.first()["parquirecep"], QStringLiteral("Marc"));
+}
+
+// Line breaks typed in a multi-line box are stored as CR LF, unless that
+// would no longer fit a text column: the text the box accepted is stored.
+void RecordSourceTest::lineBreaksOfMultiLineBoxes_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");  // characters typed, the line break counted as one
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("memo") << "rdzvp" << 400 << true;
+    QTest::newRow("text, fits with CR LF") << "emetteurp" << 254 << true;
+    QTest::newRow("text, fits with LF only") << "emetteurp" << 255 << false;
+}
+
+void RecordSourceTest::lineBreaksOfMultiLineBoxes() {
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QFETCH(bool, crlf);
+    QWidget w;
+    auto *box = new QPlainTextEdit(&w);
+    auto *source = new RecordSource(&w);
+    source->bind(box, field);
+    source->setDatabaseName(service_);
+    source->setRecordSource(QStringLiteral("tablep"));
+    NO_THROW(source->Refresh());
+    const QString typed = QString(10, QLatin1Char('a')) + QLatin1Char('\n') +
+                          QString(length - 11, QLatin1Char('b'));
+    box->setPlainText(typed);
+    NO_THROW(source->Recordset().MoveNext());
+    QString expected = typed;
+    if (crlf) expected.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QCOMPARE(storedRows(service_, "tablep")[0][field], expected);
+    NO_THROW(source->Recordset().MovePrevious());
+    QCOMPARE(box->toPlainText(), typed);
 }
 
 QTEST_MAIN(RecordSourceTest)
