@@ -1,5 +1,6 @@
 #include "sheets/sheetwindow.h"
 
+#include "data/recordsource.h"
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "platform/layout.h"
@@ -10,6 +11,8 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -40,6 +43,7 @@ private slots:
     void contractFlagChangesOnlyOnOk();
     void datesOutOfOrderRefuseTheMove_data();
     void datesOutOfOrderRefuseTheMove();
+    void navigationThroughATable();
     void renderEachSheet();
 
 private:
@@ -284,6 +288,66 @@ void SheetWindowTest::datesOutOfOrderRefuseTheMove()
         QCOMPARE(w->boxText(startBox), start);
         QCOMPARE(w->boxText(endBox), end);
     }
+}
+
+// The loan sheet over the fixture's 24 loans: both ends, and moves past
+// them that the record source refuses, which the sheet ignores.
+void SheetWindowTest::navigationThroughATable()
+{
+    const QString file = test::rootFolder() + QStringLiteral("/navigation/orvane2001v3.mdb");
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    SheetWindow *w = openSheet(sheet::Loan);
+    w->recordSource().setDatabaseName(file);
+    w->recordSource().setRecordSource(schema::wholeTableStatement(*schema::tableForSheet(sheet::Loan)));
+    w->recordSource().Refresh();
+    QCOMPARE(w->boxText(QStringLiteral("numaccordS2")), QStringLiteral("P01-011"));
+
+    const struct {
+        Move move;
+        const char *agreement;  // N° accord shown after the click; "" when no record is current
+    } steps[] = {
+        {Move::Last, "P02-084"},
+        {Move::Next, ""},          // past the end
+        {Move::Next, ""},          // refused by the record source, ignored
+        {Move::First, "P01-011"},
+        {Move::Previous, ""},      // before the start
+        {Move::Previous, ""},      // refused, ignored
+        {Move::Next, "P01-011"},
+        {Move::Next, "P01-015"},
+        {Move::Last, "P02-084"},
+        {Move::Previous, "P02-081"},
+        {Move::Last, "P02-084"},   // already last: the same record again
+        {Move::First, "P01-011"},
+        {Move::First, "P01-011"},  // already first
+    };
+    int i = 0;
+    for (const auto &step : steps) {
+        ORVANE_CLICK(w->findChild<QPushButton *>(
+            QLatin1String(w->facts().moveButtons[static_cast<int>(step.move)])));
+        QVERIFY2(w->boxText(QStringLiteral("numaccordS2")) == QLatin1String(step.agreement),
+                 qPrintable(QStringLiteral("step %1 shows '%2'").arg(i).arg(w->boxText("numaccordS2"))));
+        ++i;
+    }
+    QVERIFY2(dialogs_->shown().isEmpty(), qPrintable(dialogs_->messages().join(" | ")));
+
+    // Dates typed out of order on the first loan keep the sheet there, and
+    // nothing reaches the database.
+    qobject_cast<QLineEdit *>(w->control(QStringLiteral("dateenvoiS2")))->setText(QStringLiteral("18/1/01"));
+    ORVANE_CLICK(w->findChild<QPushButton *>(QStringLiteral("movenext")));
+    QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Dates non valides !")});
+    QCOMPARE(w->boxText(QStringLiteral("numaccordS2")), QStringLiteral("P01-011"));
+    QCOMPARE(w->boxText(QStringLiteral("dateenvoiS2")), QStringLiteral("18/1/01"));
+    RecordSource reader;
+    QLineEdit stored;
+    reader.bind(&stored, QStringLiteral("dateenvoip"));
+    reader.setDatabaseName(file);
+    reader.setRecordSource(QStringLiteral("SELECT * FROM tablep WHERE naccordp='P01-011'"));
+    reader.Refresh();
+    QCOMPARE(stored.text(), QStringLiteral("20/1/01"));
 }
 
 // Each sheet drawn at its size in twips. With ORVANE_SHEET_SHOTS naming a
