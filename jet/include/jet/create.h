@@ -59,8 +59,9 @@ void validateTableDef(const TableDef &table);
 //   b.addRow("clients", {std::monostate{}, std::string("Café du Port")});
 //   b.write("/path/new.mdb");
 //
-// Rows are encoded as they are added, so memory grows with the size of the
-// file being built, not with the number of values handed in.
+// Rows are encoded into pages as they are added; the whole file is held in
+// memory until write(), so memory grows with the size of the file built
+// (about 1.5 times the file size at the peak).
 class DatabaseBuilder {
 public:
     DatabaseBuilder();
@@ -68,8 +69,8 @@ public:
     DatabaseBuilder(const DatabaseBuilder &) = delete;
     DatabaseBuilder &operator=(const DatabaseBuilder &) = delete;
 
-    // Throws Syntax (bad definition) or DuplicateKey-free checks as in
-    // validateTableDef; a table name already used throws Syntax.
+    // Checks the definition as validateTableDef does (Syntax, NoSuchColumn);
+    // a table name already used, system tables included, throws Syntax.
     void addTable(const TableDef &table);
 
     // Adds one row: one value per column, in column order (a shorter row is
