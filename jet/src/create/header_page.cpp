@@ -75,11 +75,30 @@ void writeGlobalMap(PageImage &image)
     // Room on page 1 for both rows: 4082 bytes minus two slots and the
     // 69-byte second row.
     constexpr std::size_t kMaxBitmap = kPageSize - 14 - 4 - 69 - 5;
-    const std::uint32_t count = image.pageCount();
-    std::size_t bytes = std::max<std::size_t>(128, (count + 7) / 8 + 64);
-    bytes = std::min(bytes, kMaxBitmap);
-    Buffer row(5 + bytes, 0);
-    for (std::size_t bit = count; bit < bytes * 8; ++bit) row[5 + bit / 8] |= std::uint8_t(1 << (bit % 8));
+    constexpr std::uint32_t kBitmapPageBits = (kPageSize - 4) * 8;
+    Buffer row;
+    if (image.pageCount() + 64 <= kMaxBitmap * 8) {
+        // Inline, as Access makes it: a set bit is a free page; every page
+        // of the file is in use, those past its end are free.
+        const std::uint32_t count = image.pageCount();
+        std::size_t bytes = std::max<std::size_t>(128, (count + 7) / 8 + 64);
+        bytes = std::min(bytes, kMaxBitmap);
+        row.assign(5 + bytes, 0);
+        for (std::size_t bit = count; bit < bytes * 8; ++bit) row[5 + bit / 8] |= std::uint8_t(1 << (bit % 8));
+    } else {
+        // Too many pages for an inline map: a reference map whose bitmap
+        // pages cover the whole file with every bit clear (no page free).
+        // Pages appended later stay "in use" for every program.
+        row.assign(1 + 4 * 17, 0);
+        row[0] = 0x01;
+        for (std::uint32_t i = 0; i < 17 && i * kBitmapPageBits < image.pageCount() + 1; ++i) {
+            const std::uint32_t n = image.allocate();
+            std::uint8_t *b = image.page(n);
+            b[0] = 0x05;
+            b[1] = 0x01;
+            put32(&row[1 + 4 * i], n);
+        }
+    }
     std::uint8_t *p = image.page(1);
     std::fill(p, p + kPageSize, 0);
     p[0] = 0x01;

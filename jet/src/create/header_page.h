@@ -16,8 +16,10 @@ void writeHeaderPage(std::uint8_t *page, double created);
 void maskHeader(std::uint8_t *page);
 
 // Fills page 1 (already allocated as page number 1) with the global map of
-// an image whose every page is in use: the bitmap marks only pages past
-// the end of the file as free.
+// an image whose every page is in use: an inline bitmap marking only pages
+// past the end of the file as free, or for files too large for it (about
+// 130 MB) a reference map with every page in use. Call it last: it may add
+// bitmap pages.
 void writeGlobalMap(PageImage &image);
 
 } // namespace jet::create
