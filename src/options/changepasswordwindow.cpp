@@ -35,6 +35,8 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
     : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("changepasse"));
+    // The windows' standard small font, which their layouts are drawn for.
+    setFont(layout::font(QStringLiteral("MS Sans Serif"), 8.25));
     setWindowTitle(QString());
     setFixedSize(layout::size(3255, 4065));
 

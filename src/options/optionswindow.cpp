@@ -13,12 +13,32 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace orvane {
 
 namespace {
 
 const QString kApp = QStringLiteral("option");
+
+// A page button whose caption wraps onto a second line when it is wider
+// than the button; its text stays the caption.
+class PageButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
+};
 
 } // namespace
 
@@ -39,13 +59,16 @@ OptionsWindow::OptionsWindow(MainWindow *mainWindow, SheetImage sheetImage, QWid
     : QWidget(owner, Qt::Window), mainWindow_(mainWindow), sheetImage_(std::move(sheetImage))
 {
     setObjectName(QStringLiteral("optionorvane"));
+    // The windows' standard small font, which their layouts are drawn for.
+    setFont(layout::font(QStringLiteral("MS Sans Serif"), 8.25));
     setWindowTitle(QStringLiteral("options Orvane v3.00"));
     setFixedSize(layout::size(6000, 5880));
 
-    auto *general = addButton("optiongeneral", QStringLiteral("Général"), 240, 480, 1575, 615);
+    auto *general = addButton("optiongeneral", QStringLiteral("Général"), 240, 480, 1575, 615, true);
     auto *service = addButton("option1", QStringLiteral("Retour - Prêt - Gestion des Appels"),
-                              2160, 480, 1575, 615);
-    auto *trade = addButton("option2", QStringLiteral("Location - Vente"), 4080, 480, 1575, 615);
+                              2160, 480, 1575, 615, true);
+    auto *trade = addButton("option2", QStringLiteral("Location - Vente"), 4080, 480, 1575, 615,
+                            true);
 
     auto *line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
@@ -127,9 +150,9 @@ void OptionsWindow::addCheckRow(QList<QWidget *> *page, const char *checkName,
 }
 
 QPushButton *OptionsWindow::addButton(const char *name, const QString &caption, int left, int top,
-                                      int width, int height)
+                                      int width, int height, bool wraps)
 {
-    auto *b = new QPushButton(caption, this);
+    QPushButton *b = wraps ? new PageButton(caption, this) : new QPushButton(caption, this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(layout::rect(left, top, width, height));
     return b;

@@ -65,7 +65,7 @@ private:
     void addCheckRow(QList<QWidget *> *page, const char *checkName, const char *labelName,
                      const QString &caption, int top);
     QPushButton *addButton(const char *name, const QString &caption, int left, int top,
-                           int width, int height);
+                           int width, int height, bool wraps = false);
     QLabel *addLabel(const char *name, const QString &caption, int top, int width);
 
     MainWindow *mainWindow_;

@@ -16,6 +16,8 @@ PasswordWindow::PasswordWindow(QWidget *owner)
     : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("optionpassorv"));
+    // The windows' standard small font, which their layouts are drawn for.
+    setFont(layout::font(QStringLiteral("MS Sans Serif"), 8.25));
     setWindowTitle(QStringLiteral("Mot de passe"));
     setFixedSize(layout::size(3420, 2010));
 

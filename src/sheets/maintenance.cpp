@@ -48,6 +48,8 @@ MaintenanceWindow::MaintenanceWindow(QWidget *owner)
     : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("maintenance"));
+    // The windows' standard small font, which their layouts are drawn for.
+    setFont(layout::font(QStringLiteral("MS Sans Serif"), 8.25));
     setWindowTitle(QStringLiteral("Recherche de maintenance"));
     setFixedSize(layout::size(4200, 4785));
 
