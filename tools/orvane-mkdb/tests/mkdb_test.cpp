@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "demodata.h"
+#include "jet/database.h"
 #include "mkdb.h"
 #include "testsupport.h"
 
@@ -233,6 +235,51 @@ private slots:
         // A client name with an apostrophe, as the search will be typed.
         const QJsonArray sales = tables.value(QStringLiteral("vente")).toObject().value(QStringLiteral("rows")).toArray();
         QVERIFY(QJsonDocument(sales).toJson().contains("O"));
+    }
+
+    // The statements the application sends find the demo records: whole
+    // tables, a client with an apostrophe, the pending records, and the
+    // maintenance lookup on the serial number sold twice.
+    void applicationStatementsFindTheDemoRecords()
+    {
+        QTemporaryDir dir;
+        const QString service = dir.filePath(QStringLiteral("s.mdb"));
+        const QString trade = dir.filePath(QStringLiteral("t.mdb"));
+        Run r = runMkdb({QStringLiteral("--demo"), QStringLiteral("--service"), service, QStringLiteral("--trade"), trade});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        auto count = [](jet::Database &db, const QString &sql) {
+            auto rs = db.query(sql.toStdString());
+            int n = 0;
+            for (bool more = !rs->empty(); more && !rs->eof(); rs->moveNext()) ++n;
+            return n;
+        };
+        for (const TableInfo &t : schema::tables()) {
+            auto db = jet::Database::open((t.database == DatabaseId::Service ? service : trade).toStdString());
+            QCOMPARE(count(*db, schema::wholeTableStatement(t)), mkdb::demoRowCount(t));
+            QCOMPARE(count(*db, schema::initialSelection(t)), mkdb::demoRowCount(t));
+            QVERIFY2(count(*db, schema::pendingStatement(t)) >= 1, qPrintable(t.name));
+            const mkdb::Record first = mkdb::DemoGenerator(t, mkdb::demoRowCount(t)).record(0);
+            const QString client = first.value(t.searchField).section(QStringLiteral("\r\n"), 0, 0);
+            if (!t.field(t.searchField)->multiLine)
+                QVERIFY2(count(*db, schema::searchStatement(t, client)) >= 1, qPrintable(client));
+        }
+        auto db = jet::Database::open(trade.toStdString());
+        const TableInfo &sales = *schema::tableNamed(QStringLiteral("vente"));
+        QHash<QString, int> serials;
+        for (int i = 0; i < mkdb::demoRowCount(sales); ++i)
+            ++serials[mkdb::DemoGenerator(sales, mkdb::demoRowCount(sales)).record(i).value(QStringLiteral("snvente"))];
+        QString twice;
+        for (auto it = serials.begin(); it != serials.end(); ++it)
+            if (it.value() == 2) twice = it.key();
+        QVERIFY(!twice.isEmpty());
+        QCOMPARE(count(*db, schema::maintenanceStatement(twice)), 2);
+        QCOMPARE(count(*db, schema::maintenanceStatement(twice.toLower())), 2);   // Access text equality
+        const TableInfo &calls = *schema::tableNamed(QStringLiteral("appels"));
+        auto sdb = jet::Database::open(service.toStdString());
+        int apostrophes = 0;
+        for (const char *name : {"Librairie L'Encre Bleue", "Boulangerie Le Fournil d'Anne", "Pharmacie de l'Erdre"})
+            apostrophes += count(*sdb, schema::searchStatement(calls, QString::fromUtf8(name)));
+        QVERIFY(apostrophes >= 1);
     }
 
     void existingFilesAreKeptUnlessForced()
