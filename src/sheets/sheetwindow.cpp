@@ -190,6 +190,13 @@ void SheetWindow::build()
         previous = w;
     }
 
+    // A loaded record shows the beginning of every box, as typed text
+    // would, not the end of a long value.
+    connect(source_, &RecordSource::recordLoaded, this, [this] {
+        for (QLineEdit *box : findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+            box->setCursorPosition(0);
+    });
+
     for (int i = 0; i < 4; ++i) {
         auto *button = findChild<QPushButton *>(QLatin1String(facts_.moveButtons[i]));
         const Move move = static_cast<Move>(i);

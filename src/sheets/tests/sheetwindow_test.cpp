@@ -333,6 +333,8 @@ void SheetWindowTest::navigationThroughATable()
         ++i;
     }
     QVERIFY2(dialogs_->shown().isEmpty(), qPrintable(dialogs_->messages().join(" | ")));
+    // A loaded box shows the start of its text.
+    QCOMPARE(qobject_cast<QLineEdit *>(w->control(QStringLiteral("numseriepretS")))->cursorPosition(), 0);
 
     // Dates typed out of order on the first loan keep the sheet there, and
     // nothing reaches the database.
