@@ -119,6 +119,9 @@ TEST(Display, FrenchForms)
         {false, "Faux"},
         {std::int64_t{-42}, "-42"},
         {2.5, "2,5"},
+        {static_cast<double>(0.15f), "0,15"},        // a single, widened
+        {0.1 + 0.2, "0,3"},                           // 15 significant digits
+        {-94.43, "-94,43"},
         {Currency{125000}, "12,50"},
         {Currency{31416}, "3,1416"},
         {Currency{0}, "0,00"},

@@ -52,7 +52,8 @@ inline bool isNull(const Value &v) { return std::holds_alternative<std::monostat
 // Text form of a value as the (French) user sees it in a text box:
 //   integers in plain decimal; FLOAT/DOUBLE/MONEY/NUMERIC with "," as the
 //   decimal separator and no thousands separator (MONEY keeps 2 to 4
-//   decimals: "12,50"); dates "dd/mm/yyyy", with " hh:mm:ss" when there is
+//   decimals: "12,50"; a single shows its own shortest digits, a double
+//   at most 15 significant digits); dates "dd/mm/yyyy", with " hh:mm:ss" when there is
 //   a time of day; booleans "Vrai"/"Faux"; TEXT/MEMO as stored; BINARY/OLE
 //   as lower-case hex; GUID in braces. NULL gives std::nullopt.
 std::optional<std::string> displayText(const Value &v);

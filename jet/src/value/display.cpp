@@ -1,6 +1,7 @@
 // Text a French user sees for a value in a text box.
 #include "jet/value.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "value/format.h"
@@ -15,6 +16,19 @@ std::string withComma(std::string s)
         if (c == '.')
             c = ',';
     return s;
+}
+
+// Singles arrive widened to double: show them with the digits a single
+// holds; doubles with 15 significant digits, as Access does.
+std::string numberText(double d)
+{
+    if (std::isfinite(d) && static_cast<double>(static_cast<float>(d)) == d)
+        return withComma(value::formatFloat(static_cast<float>(d)));
+    if (!std::isfinite(d))
+        return value::formatDouble(d);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return withComma(buf);
 }
 
 std::string moneyText(std::int64_t v)
@@ -57,7 +71,7 @@ std::optional<std::string> displayText(const Value &v)
         std::optional<std::string> operator()(std::monostate) const { return std::nullopt; }
         std::optional<std::string> operator()(bool b) const { return b ? "Vrai" : "Faux"; }
         std::optional<std::string> operator()(std::int64_t i) const { return std::to_string(i); }
-        std::optional<std::string> operator()(double d) const { return withComma(value::formatDouble(d)); }
+        std::optional<std::string> operator()(double d) const { return numberText(d); }
         std::optional<std::string> operator()(const Currency &c) const { return moneyText(c.tenThousandths); }
         std::optional<std::string> operator()(const DateTime &d) const { return dateText(d.days); }
         std::optional<std::string> operator()(const std::string &s) const { return s; }
