@@ -6,6 +6,7 @@
 #include "platform/layout.h"
 #include "sheets/datecheck.h"
 #include "sheets/maintenance.h"
+#include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetlayouts.h"
 
@@ -149,9 +150,9 @@ void SheetWindow::build()
                 box->setMaxLength(f->maxLength);
                 w = box;
             } else {
-                auto *box = new QLineEdit(this);
+                auto *box = new LineBox(this);
                 if (f && f->maxLength > 0)
-                    box->setMaxLength(f->maxLength);
+                    box->setMaxChars(f->maxLength);
                 w = box;
             }
             if (f)

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "platform/layout.h"
+#include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetfacts.h"
 #include "sheets/sheetlayouts.h"
@@ -135,9 +136,9 @@ void SheetWindowTest::controlsMatchTheirSheet()
             QVERIFY2(multi, qPrintable(f.box));
             QCOMPARE(multi->maxLength(), f.maxLength);
         } else {
-            auto *line = qobject_cast<QLineEdit *>(box);
+            auto *line = qobject_cast<LineBox *>(box);
             QVERIFY2(line, qPrintable(f.box));
-            QCOMPARE(line->maxLength(), f.maxLength);
+            QCOMPARE(line->maxChars(), f.maxLength);
         }
     }
 
