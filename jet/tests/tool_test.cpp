@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "test_util.h"
 
@@ -16,7 +19,8 @@ struct Result {
 
 Result run(const std::string &args)
 {
-    std::string errFile = ::testing::TempDir() + "jet_tool_stderr.txt";
+    // One file per process: ctest runs the tests of this file side by side.
+    std::string errFile = ::testing::TempDir() + "jet_tool_stderr." + std::to_string(::getpid()) + ".txt";
     std::string cmd = std::string("'") + JET_TOOL + "' " + args + " 2>'" + errFile + "'";
     Result r;
     FILE *pipe = popen(cmd.c_str(), "r");
@@ -27,6 +31,7 @@ Result run(const std::string &args)
     int status = pclose(pipe);
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = jet::test::readText(errFile);
+    std::remove(errFile.c_str());
     return r;
 }
 
