@@ -62,123 +62,81 @@ std::vector<Bookmark> seed(Database &db, int n)
     return out;
 }
 
-void BM_InsertSyncedOneByOne(benchmark::State &state)
+// Times `body(db, writer, bookmarks)` on a fresh copy of the file, once per
+// iteration; with `seeded`, `n` rows are inserted first (untimed) and their
+// bookmarks handed to the body. Copying, opening and cleaning up stay out of
+// the measure.
+template <class Body>
+void timeOnFreshCopy(benchmark::State &state, bool seeded, Body body)
 {
     const int n = rows();
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = freshCopy();
         auto db = Database::open(path, OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        const std::vector<Bookmark> made = seeded ? seed(*db, n) : std::vector<Bookmark>{};
         state.ResumeTiming();
-        for (int i = 0; i < n; ++i) db->insert("tablep", loan(i));
+        body(*db, w, made);
         state.PauseTiming();
         db.reset();
         fs::remove(path);
         state.ResumeTiming();
     }
     report(state, n);
+}
+
+FieldValues loanChange(int i)
+{
+    return {{"retourmathsp", "oui"}, {"numseriepret", "SN-U" + std::to_string(i)}};
+}
+
+void BM_InsertSyncedOneByOne(benchmark::State &state)
+{
+    timeOnFreshCopy(state, false, [](Database &db, write::Writer &, const std::vector<Bookmark> &) {
+        for (int i = 0, n = rows(); i < n; ++i) db.insert("tablep", loan(i));
+    });
 }
 
 void BM_InsertOneBatch(benchmark::State &state)
 {
-    const int n = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = freshCopy();
-        auto db = Database::open(path, OpenMode::ReadWrite);
-        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
-        state.ResumeTiming();
+    timeOnFreshCopy(state, false, [](Database &, write::Writer &w, const std::vector<Bookmark> &) {
         w.beginBatch(true);
-        for (int i = 0; i < n; ++i) w.insert("tablep", loan(i));
+        for (int i = 0, n = rows(); i < n; ++i) w.insert("tablep", loan(i));
         w.commitBatch();
-        state.PauseTiming();
-        db.reset();
-        fs::remove(path);
-        state.ResumeTiming();
-    }
-    report(state, n);
+    });
 }
 
 void BM_UpdateSyncedOneByOne(benchmark::State &state)
 {
-    const int n = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = freshCopy();
-        auto db = Database::open(path, OpenMode::ReadWrite);
-        const auto rowsMade = seed(*db, n);
-        state.ResumeTiming();
-        for (int i = 0; i < n; ++i)
-            db->update("tablep", rowsMade[static_cast<std::size_t>(i)],
-                       {{"retourmathsp", "oui"}, {"numseriepret", "SN-U" + std::to_string(i)}});
-        state.PauseTiming();
-        db.reset();
-        fs::remove(path);
-        state.ResumeTiming();
-    }
-    report(state, n);
+    timeOnFreshCopy(state, true, [](Database &db, write::Writer &, const std::vector<Bookmark> &made) {
+        for (std::size_t i = 0; i < made.size(); ++i) db.update("tablep", made[i], loanChange(static_cast<int>(i)));
+    });
 }
 
 void BM_UpdateOneBatch(benchmark::State &state)
 {
-    const int n = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = freshCopy();
-        auto db = Database::open(path, OpenMode::ReadWrite);
-        const auto rowsMade = seed(*db, n);
-        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
-        state.ResumeTiming();
+    timeOnFreshCopy(state, true, [](Database &, write::Writer &w, const std::vector<Bookmark> &made) {
         w.beginBatch(true);
-        for (int i = 0; i < n; ++i)
-            w.update("tablep", rowsMade[static_cast<std::size_t>(i)],
-                     {{"retourmathsp", "oui"}, {"numseriepret", "SN-U" + std::to_string(i)}});
+        for (std::size_t i = 0; i < made.size(); ++i) w.update("tablep", made[i], loanChange(static_cast<int>(i)));
         w.commitBatch();
-        state.PauseTiming();
-        db.reset();
-        fs::remove(path);
-        state.ResumeTiming();
-    }
-    report(state, n);
+    });
 }
 
 void BM_DeleteSyncedOneByOne(benchmark::State &state)
 {
-    const int n = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = freshCopy();
-        auto db = Database::open(path, OpenMode::ReadWrite);
-        const auto rowsMade = seed(*db, n);
-        state.ResumeTiming();
-        for (int i = 0; i < n; ++i) db->remove("tablep", rowsMade[static_cast<std::size_t>(i)]);
-        state.PauseTiming();
-        db.reset();
-        fs::remove(path);
-        state.ResumeTiming();
-    }
-    report(state, n);
+    timeOnFreshCopy(state, true, [](Database &db, write::Writer &, const std::vector<Bookmark> &made) {
+        for (const Bookmark &b : made) db.remove("tablep", b);
+    });
 }
 
 void BM_DeleteOneBatch(benchmark::State &state)
 {
-    const int n = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string path = freshCopy();
-        auto db = Database::open(path, OpenMode::ReadWrite);
-        const auto rowsMade = seed(*db, n);
-        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
-        state.ResumeTiming();
+    timeOnFreshCopy(state, true, [](Database &, write::Writer &w, const std::vector<Bookmark> &made) {
         w.beginBatch(true);
-        for (int i = 0; i < n; ++i) w.remove("tablep", rowsMade[static_cast<std::size_t>(i)]);
+        for (const Bookmark &b : made) w.remove("tablep", b);
         w.commitBatch();
-        state.PauseTiming();
-        db.reset();
-        fs::remove(path);
-        state.ResumeTiming();
-    }
-    report(state, n);
+    });
 }
 
 } // namespace
