@@ -56,6 +56,12 @@ public:
         return true;
     }
     QWidget *box(const QString &name) const { return findChild<QWidget *>(name); }
+    // Points the record source at `database` and `statement` and selects.
+    void select(const QString &database, const QString &statement) {
+        source->setDatabaseName(database);
+        source->setRecordSource(statement);
+        source->Refresh();
+    }
 
     RecordSource *source;
 };
@@ -213,9 +219,7 @@ void RecordSourceTest::refreshFailures() {
     QFETCH(QString, selection);
     QFETCH(int, code);
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     QVERIFY(!w.allEmpty());
 
     if (path == "missing")
@@ -234,9 +238,7 @@ void RecordSourceTest::refreshFailures() {
 void RecordSourceTest::navigationAtBothEnds() {
     const QByteArray before = fileBytes(service_);
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     OpenRecordset &rs = w.source->Recordset();
     QCOMPARE(rs.recordCount(), 24);
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
@@ -278,9 +280,7 @@ void RecordSourceTest::navigationAtBothEnds() {
 // The typed name is a literal: an apostrophe in it finds that client.
 void RecordSourceTest::searchWithApostrophe() {
     BoundWindow w(returns());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::searchStatement(returns(), QStringLiteral("L'Atelier du Son")));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::searchStatement(returns(), QStringLiteral("L'Atelier du Son"))));
     QCOMPARE(w.source->Recordset().recordCount(), 4);
     QCOMPARE(w.text("clientS1"), QStringLiteral("L'Atelier du Son"));
     QCOMPARE(w.text("accordS1"), QStringLiteral("A01-018"));
@@ -292,9 +292,7 @@ void RecordSourceTest::searchWithApostrophe() {
 
 void RecordSourceTest::addNewThenMoveInsertsWithAuthor() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     OpenRecordset &rs = w.source->Recordset();
     NO_THROW(rs.MoveNext());  // on P01-015
 
@@ -325,9 +323,7 @@ void RecordSourceTest::addNewThenMoveInsertsWithAuthor() {
 
 void RecordSourceTest::updateRecordThenBookmarkShowsInserted() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     OpenRecordset &rs = w.source->Recordset();
     FAILS_WITH(rs.LastModified(), jet::ErrorCode::NoCurrentRow);
 
@@ -348,9 +344,7 @@ void RecordSourceTest::updateRecordThenBookmarkShowsInserted() {
 
 void RecordSourceTest::updateRecordKeepsExistingRecord() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     OpenRecordset &rs = w.source->Recordset();
     NO_THROW(rs.MoveNext());
     const jet::Bookmark second = rs.Bookmark();
@@ -372,9 +366,7 @@ void RecordSourceTest::updateRecordKeepsExistingRecord() {
 
 void RecordSourceTest::deleteThenMovePrevious() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     OpenRecordset &rs = w.source->Recordset();
     NO_THROW(rs.MoveNext());
     NO_THROW(rs.MoveNext());
@@ -417,9 +409,7 @@ void RecordSourceTest::emptySelection_data() {
 void RecordSourceTest::emptySelection() {
     QFETCH(bool, byMove);
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::searchStatement(loans(), QStringLiteral("Personne")));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::searchStatement(loans(), QStringLiteral("Personne"))));
     OpenRecordset &rs = w.source->Recordset();
     QVERIFY(rs.bof() && rs.eof());
     QVERIFY(!w.source->hasCurrentRecord());
@@ -446,9 +436,7 @@ void RecordSourceTest::emptySelection() {
 
 void RecordSourceTest::refreshWritesTypedValuesFirst() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::wholeTableStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
     NO_THROW(w.source->Recordset().MoveNext());
     typeInto(w.box("rdzS2"), QStringLiteral("Mardi 9h"));
     NO_THROW(w.source->Refresh());
@@ -461,9 +449,7 @@ void RecordSourceTest::refreshWritesTypedValuesFirst() {
 // An emptied box stores NULL, so the pending selection finds the record.
 void RecordSourceTest::emptiedBoxWritesNull() {
     BoundWindow w(loans());
-    w.source->setDatabaseName(service_);
-    w.source->setRecordSource(schema::pendingStatement(loans()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(service_, schema::pendingStatement(loans())));
     const int pendingBefore = w.source->Recordset().recordCount();
 
     w.source->setRecordSource(schema::wholeTableStatement(loans()));
@@ -485,9 +471,7 @@ void RecordSourceTest::emptiedBoxWritesNull() {
 void RecordSourceTest::textThatDoesNotConvert() {
     const QString typed = copyOf("typed", "orvane2001v3.mdb");
     BoundWindow w(returns());
-    w.source->setDatabaseName(typed);
-    w.source->setRecordSource(schema::wholeTableStatement(returns()));
-    NO_THROW(w.source->Refresh());
+    NO_THROW(w.select(typed, schema::wholeTableStatement(returns())));
     OpenRecordset &rs = w.source->Recordset();
     QCOMPARE(w.text("dateaccordS1"), QStringLiteral("19/01/2001"));
     const jet::Bookmark first = rs.Bookmark();
