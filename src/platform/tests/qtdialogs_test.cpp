@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -153,7 +155,16 @@ private slots:
             shownFilters = dialog->nameFilters();
             shownFilter = dialog->selectedNameFilter();
             shownFolder = dialog->directory().absolutePath();
-            dialog->selectFile(folder + "/b.bmp");
+            // The dialog lists the folder in the background and, when the
+            // listing arrives, selects the preselected entry in its view,
+            // which then outranks the name box. Clear the views' selection
+            // and type the choice in the name box, then accept at once, so the
+            // outcome does not depend on when the listing comes in.
+            for (auto *view : dialog->findChildren<QAbstractItemView *>())
+                view->clearSelection();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(folder + "/b.bmp");
             static_cast<QDialog *>(dialog)->accept();
         });
         QString chosen;
