@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/appicon.h"
 #include "app/loginwindow.h"
 
 #include <QApplication>
@@ -12,6 +13,10 @@ int runApplication(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("orvane-pro"));
     QApplication::setOrganizationName(QStringLiteral("OrvanePro"));
     QApplication::setApplicationVersion(QStringLiteral("2.00"));
+    // Every window shows the application's icon; the desktop file name lets
+    // a desktop match the windows to the installed menu entry.
+    QApplication::setWindowIcon(applicationIcon());
+    QGuiApplication::setDesktopFileName(desktopId());
 
     // The windows live until the process ends; quitting leaves the event
     // loop without closing or saving anything.
