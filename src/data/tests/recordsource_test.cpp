@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -151,6 +152,7 @@ private slots:
     void twoSourcesOnOneFile();
     void lineBreaksOfMultiLineBoxes_data();
     void lineBreaksOfMultiLineBoxes();
+    void loadedRecordShowsFromFirstLine();
 
 private:
     QString copyOf(const QString &folder, const QString &file);
@@ -561,6 +563,37 @@ void RecordSourceTest::lineBreaksOfMultiLineBoxes() {
     QCOMPARE(storedRows(service_, "tablep")[0][field], expected);
     NO_THROW(source->Recordset().MovePrevious());
     QCOMPARE(box->toPlainText(), typed);
+}
+
+// A multi-line box drawn one line high, scrolled down by the user typing at
+// the end of a long text, shows each record loaded next from its first line.
+void RecordSourceTest::loadedRecordShowsFromFirstLine() {
+    QWidget w;
+    auto *box = new QPlainTextEdit(&w);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(1);
+    box->setGeometry(0, 0, 250, box->fontMetrics().lineSpacing() + 3);
+    auto *source = new RecordSource(&w);
+    source->bind(box, QStringLiteral("clientp"));
+    source->setDatabaseName(service_);
+    source->setRecordSource(QStringLiteral("tablep"));
+    NO_THROW(source->Refresh());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, QStringLiteral("ligne %1").arg(i));
+    }
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+
+    // The box shows its text from the line its scroll bar stands at.
+    NO_THROW(source->Recordset().MoveNext());
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    NO_THROW(source->Recordset().MovePrevious());
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    QVERIFY(box->toPlainText().endsWith(QStringLiteral("ligne 2")));
 }
 
 QTEST_MAIN(RecordSourceTest)
