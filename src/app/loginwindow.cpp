@@ -5,7 +5,9 @@
 #include "platform/layout.h"
 #include "settings/settingsstore.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -93,6 +95,10 @@ MainWindow *LoginWindow::accept()
     applyFlag(main->toolButton(QStringLiteral("vente")), "nomvente", 1);
     applyFlag(main->statusBar(), "status", 0);
 
+    // The window covers the screen's work area even where no window manager
+    // answers the request to maximise it.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
     main->showMaximized();
     return main;
 }
