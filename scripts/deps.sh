@@ -4,7 +4,8 @@
 set -e
 PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev
  libbenchmark-dev clang mdbtools xvfb xauth imagemagick poppler-utils
- libssl-dev"
+ libssl-dev
+ at-spi2-core dbus python3-gi gir1.2-atspi-2.0 xdotool"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
