@@ -113,11 +113,11 @@ class FirstHour:
 
     # -- the hour ---------------------------------------------------------
 
-    def log_in(self):
+    def log_in(self, user=USER):
         self.app = App([self.app_path], self.env, self.screen, "orvane-pro")
         login = self.app.window("Orvane PRO")
         self.shot("login")
-        self.app.type_text(self.app.find("text", "Nom d'utilisateur :", within=login), USER)
+        self.app.type_text(self.app.find("text", "Nom d'utilisateur :", within=login), user)
         self.app.button("ok", within=login)
         self.main = self.app.window("Orvane Pro")
         self.shot("main-window")
@@ -253,6 +253,16 @@ class FirstHour:
         if status != 0:
             raise UiError("the application ended with status %d" % status)
 
+    def next_morning(self):
+        # The flag outlives the run: the next login's toolbar has no
+        # "Location" either.
+        self.log_in("Gaëlle Rio")
+        self.app.find("push button", "Vente")
+        if self.app.all("push button", "Location"):
+            self.app.fail("the cleared flag was forgotten")
+        self.shot("next-morning")
+        self.quit()
+
     # -- the files afterwards ---------------------------------------------
 
     def check_files(self):
@@ -283,7 +293,7 @@ class FirstHour:
                  self.new_loan, lambda: self.maintenance(self.covered, True),
                  lambda: self.maintenance(self.uncovered, False), self.store_new_loan,
                  self.search_returns, self.pending_returns, self.options, self.quit,
-                 self.check_files]
+                 self.check_files, self.next_morning]
         try:
             for step in steps:
                 step()
