@@ -1,6 +1,9 @@
 #include "data/recordsource.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -8,10 +11,15 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "data/schema.h"
@@ -39,31 +47,149 @@ QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), qsi
 // all writes to a file go through one engine object and one page cache
 // (the three service sheets, the sale sheet and the maintenance lookup
 // would otherwise each hold their own view of the same file). The file is
-// closed when the last record source using it lets go.
-std::shared_ptr<jet::Database> openShared(const QString &path) {
+// closed when the last record source using it lets go. The registry is kept
+// by the user-interface thread only; a refresh's worker opens a file the
+// registry lacks and the refresh registers it afterwards.
+std::map<QString, std::weak_ptr<jet::Database>> &sharedDatabases() {
     static std::map<QString, std::weak_ptr<jet::Database>> open;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString key = canonical.isEmpty() ? path : canonical;
-    if (auto existing = open[key].lock()) return existing;
+    return open;
+}
 
-    const std::string file = path.toStdString();
+QString sharedKey(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+RecordSource::DatabaseOpener &databaseOpener() {
+    static RecordSource::DatabaseOpener opener;
+    return opener;
+}
+
+// Opens a file for a record source (on any thread: it touches nothing shared).
+std::shared_ptr<jet::Database> openDatabase(const RecordSource::DatabaseOpener &opener,
+                                            const std::string &file, bool dayFirst) {
+    auto open = [&](jet::OpenMode mode) {
+        return opener ? opener(file, mode) : jet::Database::open(file, mode);
+    };
     std::shared_ptr<jet::Database> db;
     try {
-        db = jet::Database::open(file, jet::OpenMode::ReadWrite);
+        db = open(jet::OpenMode::ReadWrite);
     } catch (const jet::Error &e) {
         // A file we may read but not write still shows its records; writes
         // then fail with the engine's ReadOnly.
         if (e.code() != jet::ErrorCode::ReadOnly && e.code() != jet::ErrorCode::Io &&
             e.code() != jet::ErrorCode::Locked)
             throw;
-        db = jet::Database::open(file, jet::OpenMode::ReadOnly);
+        db = open(jet::OpenMode::ReadOnly);
     }
+    if (!db) throw jet::Error(jet::ErrorCode::Internal, "no database opened for " + file);
     jet::TextConversion conversion;
-    conversion.dayFirst = localeReadsDayFirst();
+    conversion.dayFirst = dayFirst;
     db->setTextConversion(conversion);
-    open[key] = db;
     return db;
 }
+
+// Refreshes waiting for their worker (user-interface thread only). While
+// one waits, the engine belongs to its worker: nothing else may call it.
+int refreshesWaiting = 0;
+
+void checkEngineFree() {
+    if (refreshesWaiting > 0)
+        fail(jet::ErrorCode::Locked, "the database is busy: a record source is refreshing");
+}
+
+// The busy cursor, shown at most once and restored when the guard ends.
+class BusyCursor {
+public:
+    BusyCursor() = default;
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+    ~BusyCursor() {
+        if (shown_) QGuiApplication::restoreOverrideCursor();
+    }
+    void show() {
+        if (shown_ || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown_ = true;
+    }
+
+private:
+    bool shown_ = false;
+};
+
+// Runs `work` (which must not throw) on a worker thread while this thread
+// waits in a local event loop that leaves user input aside, showing the busy
+// cursor once the wait passes RecordSource::kBusyCursorDelayMs. Returns only
+// when `work` has ended: the loop also ends when the application quits, and
+// the rest of the wait is then spent blocked. Without an application, or off
+// its thread, `work` simply runs here.
+void runAside(const std::function<void()> &work) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    ++refreshesWaiting;
+    struct Leave {
+        ~Leave() { --refreshesWaiting; }
+    } leave;
+    BusyCursor busy;
+    QEventLoop loop;
+    QTimer delay;
+    delay.setSingleShot(true);
+    QObject::connect(&delay, &QTimer::timeout, &delay, [&busy] { busy.show(); });
+    std::thread worker;
+    try {
+        worker = std::thread([&work, &loop] {
+            work();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        work();  // no thread to be had: wait the old way
+        return;
+    }
+    delay.start(RecordSource::kBusyCursorDelayMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Joining also hands everything the worker touched back to this thread.
+    worker.join();
+}
+
+// The engine part of a refresh, done on its worker thread: opens the file
+// unless it is open already, runs the selection, collects the bookmarks and
+// reads the first record. The user-interface thread fills the inputs before
+// and reads the results after; the worker touches nothing else.
+struct RefreshJob {
+    std::string file;
+    std::string selection;
+    bool dayFirst = true;
+    RecordSource::DatabaseOpener opener;
+    std::shared_ptr<jet::Database> db;  // the shared database, or null to open
+
+    bool opened = false;  // `db` was opened by the job
+    std::string table;
+    jet::TableInfo info;
+    std::vector<jet::Bookmark> rows;
+    std::optional<jet::Row> first;
+    std::exception_ptr error;
+
+    void run() noexcept {
+        try {
+            if (!db) {
+                db = openDatabase(opener, file, dayFirst);
+                opened = true;
+            }
+            std::unique_ptr<jet::RecordSet> rs = db->query(selection);
+            table = rs->tableName();
+            info = db->table(table);
+            if (!rs->empty()) {
+                for (rs->moveFirst(); !rs->eof(); rs->moveNext()) rows.push_back(rs->bookmark());
+            }
+            if (!rows.empty()) first = db->read(table, rows.front());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+};
 
 }  // namespace
 
@@ -120,7 +246,7 @@ enum class Pos { Bof, Row, Eof, Deleted };
 struct OpenSet {
     std::shared_ptr<jet::Database> db;
     std::string table;
-    std::vector<jet::Column> columns;
+    jet::TableInfo info;  // the table's schema when the set was opened
     std::vector<jet::Bookmark> rows;
     Pos pos = Pos::Bof;
     int index = 0;
@@ -153,7 +279,7 @@ struct RecordSource::Impl {
         for (const auto &b : bindings) {
             if (!b->changed() || b->column < 0) continue;
             QString text = b->text();
-            const jet::Column &column = set->columns[size_t(b->column)];
+            const jet::Column &column = set->info.columns[size_t(b->column)];
             if (b->multiLine()) {
                 // Stored line breaks are CR LF, as other Windows programs
                 // expect, unless that would no longer fit a text column.
@@ -244,6 +370,7 @@ struct RecordSource::Impl {
 
     void move(Move m) {
         open();
+        checkEngineFree();
         const jet::FieldValues values = pendingValues();
         const bool inserts = set->adding && !values.empty();
         const int count = int(set->rows.size()) + (inserts ? 1 : 0);
@@ -298,6 +425,7 @@ struct RecordSource::Impl {
 void OpenRecordset::AddNew() {
     auto &d = *owner_->d_;
     OpenSet &set = d.open();
+    checkEngineFree();
     const jet::FieldValues values = d.pendingValues();
     const bool wasAdding = set.adding;
     const bool inserts = wasAdding && !values.empty();
@@ -312,6 +440,7 @@ void OpenRecordset::Delete() {
     auto &d = *owner_->d_;
     OpenSet &set = d.open();
     if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    checkEngineFree();
     const jet::Bookmark b = set.rows[size_t(set.index)];
     set.db->remove(set.table, b);
     set.rows.erase(set.rows.begin() + set.index);
@@ -355,6 +484,7 @@ void OpenRecordset::setBookmark(jet::Bookmark bookmark) {
     auto known = [&] { return std::find(set.rows.begin(), set.rows.end(), bookmark); };
     if (known() == set.rows.end())
         fail(jet::ErrorCode::NoCurrentRow, "the bookmark names no record of this set");
+    checkEngineFree();
     d.writePending(d.pendingValues());
     const int to = int(known() - set.rows.begin());
     const jet::Row row = set.db->read(set.table, bookmark);
@@ -388,6 +518,8 @@ QString RecordSource::recordSource() const { return d_->selection; }
 void RecordSource::setRecordSource(const QString &selection) { d_->selection = selection; }
 
 void RecordSource::Refresh() {
+    // One refresh at a time: the engine is its worker's until it is done.
+    checkEngineFree();
     // What the user typed goes in first; if it cannot, nothing changes.
     if (d_->set) d_->writePending(d_->pendingValues());
 
@@ -396,28 +528,38 @@ void RecordSource::Refresh() {
     emit recordLoaded();
 
     if (d_->databaseName.isEmpty()) fail(jet::ErrorCode::NotFound, "no database path");
-    auto set = std::make_unique<OpenSet>();
-    set->db = openShared(d_->databaseName);
+    const QString key = sharedKey(d_->databaseName);
+    auto job = std::make_shared<RefreshJob>();
+    job->file = d_->databaseName.toStdString();
+    job->selection = d_->selection.toStdString();
+    job->dayFirst = localeReadsDayFirst();
+    job->opener = databaseOpener();
+    job->db = sharedDatabases()[key].lock();
 
-    std::unique_ptr<jet::RecordSet> rs = set->db->query(d_->selection.toStdString());
-    set->table = rs->tableName();
-    set->columns = set->db->table(set->table).columns;
-    d_->resolveColumns(set->db->table(set->table));
-    if (!rs->empty()) {
-        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) set->rows.push_back(rs->bookmark());
-    }
-    std::optional<jet::Row> first;
-    if (!set->rows.empty()) first = set->db->read(set->table, set->rows.front());
+    const QPointer<RecordSource> alive(this);
+    runAside([job] { job->run(); });
+    // Destroyed meanwhile (by a timer, say): nothing of it may be touched.
+    if (!alive) fail(jet::ErrorCode::NoCurrentRow, "the record source was destroyed during its refresh");
+
+    if (job->opened) sharedDatabases()[key] = job->db;
+    if (job->error) std::rethrow_exception(job->error);
+    auto set = std::make_unique<OpenSet>();
+    set->db = job->db;
+    set->table = job->table;
+    set->info = std::move(job->info);
+    set->rows = std::move(job->rows);
+    d_->resolveColumns(set->info);
 
     d_->set = std::move(set);
-    d_->place(first ? 0 : -1);
-    d_->load(first ? &*first : nullptr);
+    d_->place(job->first ? 0 : -1);
+    d_->load(job->first ? &*job->first : nullptr);
     emit recordLoaded();
 }
 
 void RecordSource::UpdateRecord() {
     OpenSet &set = d_->open();
     if (!d_->onRecord()) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    checkEngineFree();
     const jet::FieldValues values = d_->pendingValues();
     if (set.adding) {
         // An explicit save stores the new record even when nothing was typed.
@@ -439,6 +581,8 @@ OpenRecordset &RecordSource::Recordset() {
     d_->open();
     return recordset_;
 }
+
+void RecordSource::setDatabaseOpener(DatabaseOpener opener) { databaseOpener() = std::move(opener); }
 
 bool RecordSource::isOpen() const { return d_->set != nullptr; }
 bool RecordSource::hasCurrentRecord() const { return d_->onRecord(); }
@@ -481,7 +625,7 @@ void RecordSource::bind(QWidget *box, const QString &field) {
         return;
     }
     if (d_->set) {
-        raw->column = d_->set->db->table(d_->set->table).columnIndex(field.toStdString());
+        raw->column = d_->set->info.columnIndex(field.toStdString());
     }
     d_->bindings.push_back(std::move(b));
 }

@@ -8,7 +8,8 @@
 // The record source shows nothing and owns no widget. Every failure throws
 // jet::Error carrying the engine's code and text (or a code of the same
 // set for the record source's own refusals: no open set, no current record,
-// no path); callers decide what the user sees.
+// no path, the engine busy with a refresh); callers decide what the user
+// sees.
 //
 // Binding rules:
 //  1. Whenever a record becomes current (Refresh, a move, AddNew, setting
@@ -31,11 +32,31 @@
 //  4. No other operation writes.
 //
 // Only the user-interface thread uses a record source.
+//
+// Refresh and the busy cursor: opening the file, running the selection and
+// reading the first record can take long (a large table, a slow disk). That
+// part runs on a worker thread while Refresh waits in a local event loop that
+// leaves user input aside: windows keep being painted and timers keep firing,
+// but no click or key starts another command until Refresh returns (the input
+// is delivered afterwards). A wait longer than kBusyCursorDelayMs shows the
+// busy cursor until the wait ends, whatever way it ends; a quick refresh
+// leaves the cursor alone. Refresh still returns only when it is done, and
+// fails as before, with the engine's jet::Error thrown on this thread.
+//
+// The engine is used by one thread at a time: while a refresh waits, every
+// record source operation that needs the engine (a move, AddNew, Delete,
+// UpdateRecord, setting the Bookmark, another Refresh), called by a timer or a
+// queued call meanwhile, fails at once with jet::Error(Locked) and changes
+// nothing. A record source destroyed while its refresh waits (with its
+// window) is left alone: Refresh then fails with NoCurrentRow without
+// touching it.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "jet/jet.h"
 
@@ -112,6 +133,20 @@ public:
 
     // Connection type of every record source.
     static QString Connect() { return QStringLiteral("Access"); }
+
+    // How long a refresh may wait before the busy cursor shows: about the
+    // blink below which a delay goes unnoticed.
+    static constexpr int kBusyCursorDelayMs = 150;
+
+    // Opens a database file for every record source; by default
+    // jet::Database::open. Refresh asks for ReadWrite and falls back to
+    // ReadOnly when the file cannot be written. A test may install its own
+    // function (one that wraps the engine's database to make it slow, say);
+    // an empty function restores the default. It is called on a refresh's
+    // worker thread; change it only while no refresh runs.
+    using DatabaseOpener =
+        std::function<std::unique_ptr<jet::Database>(const std::string &path, jet::OpenMode mode)>;
+    static void setDatabaseOpener(DatabaseOpener opener);
 
     // Writes the pending changes of the current record (rule 3); if that
     // fails, Refresh fails and everything stays as it was. Then closes the

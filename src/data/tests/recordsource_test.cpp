@@ -1,12 +1,18 @@
 // The record source over copies of the fixture databases, with a minimal
 // window whose boxes are bound to every field of one table.
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "data/recordsource.h"
 #include "data/schema.h"
@@ -112,6 +118,123 @@ jet::ErrorCode codeOf(const std::function<void()> &f) {
     return jet::ErrorCode(0);
 }
 
+// A gate the test opens and closes: engine calls made behind it wait while
+// it is closed (a minute at most, so that a refresh that blocks the test's
+// own thread still ends, and fails its test).
+class Gate {
+public:
+    void close() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = false;
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void pass() {
+        std::unique_lock<std::mutex> lock(m_);
+        ++waiting_;
+        cv_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
+        --waiting_;
+    }
+    bool someoneWaits() {
+        std::lock_guard<std::mutex> lock(m_);
+        return waiting_ > 0;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = true;
+    int waiting_ = 0;
+};
+
+// The engine's database with its selections made to wait at a gate, as on a
+// slow disk: a refresh takes exactly as long as the test wants.
+class GatedDatabase : public jet::Database {
+public:
+    GatedDatabase(std::unique_ptr<jet::Database> base, std::shared_ptr<Gate> gate)
+        : base_(std::move(base)), gate_(std::move(gate)) {}
+    jet::Format format() const override { return base_->format(); }
+    int codePage() const override { return base_->codePage(); }
+    std::uint8_t engineByte() const override { return base_->engineByte(); }
+    std::string path() const override { return base_->path(); }
+    bool writable() const override { return base_->writable(); }
+    std::vector<std::string> tableNames(bool includeSystem) const override {
+        return base_->tableNames(includeSystem);
+    }
+    const jet::TableInfo &table(const std::string &name) const override { return base_->table(name); }
+    std::unique_ptr<jet::RecordSet> query(const std::string &sql) override {
+        gate_->pass();
+        return base_->query(sql);
+    }
+    std::unique_ptr<jet::RecordSet> openTable(const std::string &name) override {
+        return base_->openTable(name);
+    }
+    std::int64_t execute(const std::string &sql) override { return base_->execute(sql); }
+    jet::Bookmark insert(const std::string &table, const jet::FieldValues &values) override {
+        return base_->insert(table, values);
+    }
+    void update(const std::string &table, jet::Bookmark row, const jet::FieldValues &values) override {
+        base_->update(table, row, values);
+    }
+    void remove(const std::string &table, jet::Bookmark row) override { base_->remove(table, row); }
+    jet::Row read(const std::string &table, jet::Bookmark row) override { return base_->read(table, row); }
+    void setTextConversion(const jet::TextConversion &c) override { base_->setTextConversion(c); }
+
+private:
+    std::unique_ptr<jet::Database> base_;
+    std::shared_ptr<Gate> gate_;
+};
+
+// While it lives, record sources open their files on a slow disk: through
+// a GatedDatabase, or (unreadable) failing with Corrupt once past the gate.
+struct SlowDisk {
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    explicit SlowDisk(bool unreadable = false) {
+        RecordSource::setDatabaseOpener(
+            [gate = gate, unreadable](const std::string &path,
+                                      jet::OpenMode mode) -> std::unique_ptr<jet::Database> {
+                if (unreadable) {
+                    gate->pass();
+                    throw jet::Error(jet::ErrorCode::Corrupt, "unreadable page");
+                }
+                return std::make_unique<GatedDatabase>(jet::Database::open(path, mode), gate);
+            });
+    }
+    ~SlowDisk() { RecordSource::setDatabaseOpener({}); }
+};
+
+bool busyCursorShown() {
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// Calls `tick` every few milliseconds while it lives (also during a wait in
+// a local event loop, which is what it is for).
+class Ticker {
+public:
+    explicit Ticker(std::function<void()> tick, int interval = 5) {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(tick));
+        timer_.start(interval);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// A window that counts its paintings.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
 }  // namespace
 
 #define NO_THROW(statement)                                 \
@@ -153,6 +276,13 @@ private slots:
     void lineBreaksOfMultiLineBoxes_data();
     void lineBreaksOfMultiLineBoxes();
     void loadedRecordShowsFromFirstLine();
+
+    void slowRefreshShowsBusyCursor();
+    void slowRefreshFailures_data();
+    void slowRefreshFailures();
+    void quickRefreshLeavesCursorAlone();
+    void engineRefusedDuringRefresh();
+    void ownerDestroyedDuringRefresh();
 
 private:
     QString copyOf(const QString &folder, const QString &file);
@@ -594,6 +724,162 @@ void RecordSourceTest::loadedRecordShowsFromFirstLine() {
     NO_THROW(source->Recordset().MovePrevious());
     QCOMPARE(box->verticalScrollBar()->value(), 0);
     QVERIFY(box->toPlainText().endsWith(QStringLiteral("ligne 2")));
+}
+
+// A refresh that waits on the disk shows the busy cursor while the windows
+// keep being painted, then restores it and shows the first record.
+void RecordSourceTest::slowRefreshShowsBusyCursor() {
+    SlowDisk disk;
+    BoundWindow w(loans());
+    PaintCounter other;
+    other.resize(60, 40);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+    disk.gate->close();
+    bool busy = false, repainted = false;
+    int paintsWhenBusy = 0;
+    Ticker ticker([&] {
+        if (!busy && busyCursorShown() && disk.gate->someoneWaits()) {
+            busy = true;
+            paintsWhenBusy = other.paints;
+            other.update();
+        } else if (busy && other.paints > paintsWhenBusy) {
+            repainted = true;
+            disk.gate->open();
+        }
+    });
+    NO_THROW(w.select(service_, schema::initialSelection(loans())));
+    QVERIFY(busy);
+    QVERIFY(repainted);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
+    QCOMPARE(w.source->Recordset().recordCount(), int(storedRows(service_, "tablep").size()));
+    NO_THROW(w.source->Recordset().MoveNext());
+    QCOMPARE(w.text("numaccordS2"), storedRows(service_, "tablep")[1]["naccordp"]);
+}
+
+// A slow refresh that fails restores the cursor, reports the engine's error
+// and leaves nothing open or shown.
+void RecordSourceTest::slowRefreshFailures_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<int>("code");
+    QTest::newRow("unknown table") << false << "SELECT * FROM pret " << int(jet::ErrorCode::NoSuchTable);
+    QTest::newRow("unreadable file") << true << "SELECT * FROM tablep " << int(jet::ErrorCode::Corrupt);
+}
+
+void RecordSourceTest::slowRefreshFailures() {
+    QFETCH(bool, unreadable);
+    QFETCH(QString, selection);
+    QFETCH(int, code);
+    BoundWindow w(loans());
+    NO_THROW(w.select(service_, schema::wholeTableStatement(loans())));
+    QVERIFY(!w.allEmpty());
+
+    SlowDisk disk(unreadable);
+    disk.gate->close();
+    bool busy = false;
+    Ticker ticker([&] {
+        if (busyCursorShown() && disk.gate->someoneWaits()) {
+            busy = true;
+            disk.gate->open();
+        }
+    });
+    w.source->setRecordSource(selection);
+    FAILS_WITH(w.source->Refresh(), jet::ErrorCode(code));
+    QVERIFY(busy);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!w.source->isOpen());
+    QVERIFY(w.allEmpty());
+}
+
+// A refresh shorter than the delay never shows the busy cursor, though its
+// wait lets timers run.
+void RecordSourceTest::quickRefreshLeavesCursorAlone() {
+    SlowDisk disk;
+    BoundWindow w(loans());
+    disk.gate->close();
+    int ticks = 0;
+    bool cursorSeen = false;
+    Ticker ticker(
+        [&] {
+            cursorSeen = cursorSeen || QGuiApplication::overrideCursor();
+            if (disk.gate->someoneWaits() && ++ticks == 3) disk.gate->open();
+        },
+        0);
+    QElapsedTimer clock;
+    clock.start();
+    NO_THROW(w.select(service_, schema::initialSelection(loans())));
+    const qint64 took = clock.elapsed();
+    QVERIFY(ticks >= 3);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // A machine so loaded that this took longer proves nothing either way.
+    if (took < RecordSource::kBusyCursorDelayMs) QVERIFY(!cursorSeen);
+    QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-011"));
+}
+
+// While a refresh waits, its engine is its worker's: calls from timers into
+// the same file (another window's source, the refreshing one) are refused
+// at once and change nothing.
+void RecordSourceTest::engineRefusedDuringRefresh() {
+    SlowDisk disk;
+    BoundWindow other(loans());
+    NO_THROW(other.select(service_, schema::wholeTableStatement(loans())));
+    typeInto(other.box("parqiuS2"), QStringLiteral("Nathalie"));
+    BoundWindow w(returns());
+    w.source->setDatabaseName(service_);
+    w.source->setRecordSource(schema::wholeTableStatement(returns()));
+
+    const jet::Bookmark firstLoan = other.source->Recordset().Bookmark();
+    disk.gate->close();
+    std::vector<jet::ErrorCode> refused;
+    Ticker ticker([&] {
+        if (!disk.gate->someoneWaits() || !refused.empty()) return;
+        refused.push_back(codeOf([&] { other.source->Recordset().MoveNext(); }));
+        refused.push_back(codeOf([&] { other.source->Recordset().AddNew(); }));
+        refused.push_back(codeOf([&] { other.source->UpdateRecord(); }));
+        refused.push_back(codeOf([&] { other.source->Refresh(); }));
+        refused.push_back(codeOf([&] { w.source->Refresh(); }));
+        disk.gate->open();
+    });
+    NO_THROW(w.source->Refresh());
+    QCOMPARE(refused, std::vector<jet::ErrorCode>(5, jet::ErrorCode::Locked));
+    QVERIFY(w.source->hasCurrentRecord());
+    // The other window is as it was: same record, its typing still pending
+    // and written by its next move.
+    QCOMPARE(other.source->Recordset().Bookmark(), firstLoan);
+    QCOMPARE(other.text("parqiuS2"), QStringLiteral("Nathalie"));
+    QVERIFY(other.source->isChanged(other.box("parqiuS2")));
+    NO_THROW(other.source->Recordset().MoveNext());
+    QCOMPARE(storedRows(service_, "tablep").first()["parquip"], QStringLiteral("Nathalie"));
+}
+
+// A window destroyed while its record source refreshes (by a timer, say):
+// the refresh ends without touching it, reports the failure and restores
+// the cursor; the file opens again afterwards.
+void RecordSourceTest::ownerDestroyedDuringRefresh() {
+    SlowDisk disk;
+    auto *w = new BoundWindow(loans());
+    RecordSource *source = w->source;
+    source->setDatabaseName(service_);
+    source->setRecordSource(schema::wholeTableStatement(loans()));
+
+    disk.gate->close();
+    Ticker ticker([&] {
+        if (w && busyCursorShown() && disk.gate->someoneWaits()) {
+            delete w;
+            w = nullptr;
+            disk.gate->open();
+        }
+    });
+    FAILS_WITH(source->Refresh(), jet::ErrorCode::NoCurrentRow);
+    QVERIFY(!w);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    BoundWindow again(loans());
+    NO_THROW(again.select(service_, schema::wholeTableStatement(loans())));
+    QCOMPARE(again.text("numaccordS2"), QStringLiteral("P01-011"));
 }
 
 QTEST_MAIN(RecordSourceTest)
