@@ -9,6 +9,7 @@ that says what was awaited, plus a screenshot of the screen at that moment.
 
 import os
 import subprocess
+import sys
 import time
 
 import gi
@@ -53,12 +54,38 @@ class Screen:
         return path
 
 
+def wait_for_display(timeout=10):
+    """Waits until the X server of $DISPLAY answers a client."""
+    deadline = time.monotonic() + timeout
+    while True:
+        probe = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True)
+        if probe.returncode == 0:
+            return
+        if time.monotonic() > deadline:
+            raise UiError("the X display %s does not answer: %s"
+                          % (os.environ.get("DISPLAY"), probe.stderr.strip()))
+        time.sleep(0.1)
+
+
 class App:
     """One running application process and its accessibility tree."""
 
     def __init__(self, argv, env, screen, name, timeout=20):
         self.screen = screen
+        wait_for_display()
         self.process = subprocess.Popen(argv, env=env)
+        # A program that cannot reach the X server aborts at once (Qt has
+        # no screen). The virtual server has been seen to refuse a first
+        # client now and then just after it started: one more try, said
+        # out loud.
+        try:
+            if self.process.wait(1.5) != 0:
+                print("%s ended at start (status %d); the X display answers: starting it once more"
+                      % (argv[0], self.process.returncode), file=sys.stderr)
+                wait_for_display()
+                self.process = subprocess.Popen(argv, env=env)
+        except subprocess.TimeoutExpired:
+            pass
         self.root = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.root is None:
