@@ -9,7 +9,6 @@ that says what was awaited, plus a screenshot of the screen at that moment.
 
 import os
 import subprocess
-import sys
 import time
 
 import gi
@@ -74,18 +73,6 @@ class App:
         self.screen = screen
         wait_for_display()
         self.process = subprocess.Popen(argv, env=env)
-        # A program that cannot reach the X server aborts at once (Qt has
-        # no screen). The virtual server has been seen to refuse a first
-        # client now and then just after it started: one more try, said
-        # out loud.
-        try:
-            if self.process.wait(1.5) != 0:
-                print("%s ended at start (status %d); the X display answers: starting it once more"
-                      % (argv[0], self.process.returncode), file=sys.stderr)
-                wait_for_display()
-                self.process = subprocess.Popen(argv, env=env)
-        except subprocess.TimeoutExpired:
-            pass
         self.root = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.root is None:

@@ -3,9 +3,8 @@
 outside through accessibility, on demo databases made by orvane-mkdb in a
 temporary home folder.
 
-Run under an X server and a D-Bus session of its own, for instance:
-  xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- \
-      /usr/bin/python3 first_hour.py --build BUILD --shots FOLDER
+Run under an X server and a D-Bus session of its own:
+  virtual_session.py -- /usr/bin/python3 first_hour.py --build BUILD --shots FOLDER
 Screenshots of every step go to FOLDER. Exit status 0 when every step and
 every check of the files afterwards passed.
 """
