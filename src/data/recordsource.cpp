@@ -214,23 +214,15 @@ struct Binding {
     void setText(const QString &t) {
         switch (kind) {
         case Line: static_cast<QLineEdit *>(box.data())->setText(t); break;
+        case Rich: static_cast<QTextEdit *>(box.data())->setPlainText(t); break;
+        case Plain: static_cast<QPlainTextEdit *>(box.data())->setPlainText(t); break;
+        case Label: static_cast<QLabel *>(box.data())->setText(t); break;
+        }
         // A record shows from its first line. A box drawn shorter than a
         // line keeps the scrolling the user's typing gave it otherwise, and
         // the next record it shows would start below its visible part.
-        case Rich: {
-            auto *edit = static_cast<QTextEdit *>(box.data());
-            edit->setPlainText(t);
-            edit->verticalScrollBar()->setValue(0);
-            break;
-        }
-        case Plain: {
-            auto *edit = static_cast<QPlainTextEdit *>(box.data());
-            edit->setPlainText(t);
-            edit->verticalScrollBar()->setValue(0);
-            break;
-        }
-        case Label: static_cast<QLabel *>(box.data())->setText(t); break;
-        }
+        if (multiLine())
+            static_cast<QAbstractScrollArea *>(box.data())->verticalScrollBar()->setValue(0);
     }
     bool multiLine() const { return kind == Rich || kind == Plain; }
     bool changed() const {

@@ -127,27 +127,16 @@ class App:
                     stack.append(child)
         return found
 
+    WINDOW_ROLES = ("frame", "internal frame", "dialog", "alert", "filler", "window")
+
     def find(self, role, name=None, within=None, showing=True, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            found = self.all(role, name, within, showing)
-            if found:
-                return found[0]
-            if time.monotonic() > deadline:
-                self.fail("no %s %r on screen" % (role, name))
-            time.sleep(0.05)
+        return self.wait(lambda: next(iter(self.all(role, name, within, showing)), None),
+                         "%s %r on screen" % (role, name), timeout)
 
     def window(self, title, timeout=10):
         """A top-level window or a sheet inside the main window, by title."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for role in ("frame", "internal frame", "dialog", "filler", "window"):
-                found = self.all(role, title)
-                if found:
-                    return found[0]
-            if time.monotonic() > deadline:
-                self.fail("no window %r on screen" % title)
-            time.sleep(0.05)
+        return self.wait(lambda: next((w for role in self.WINDOW_ROLES for w in self.all(role, title)), None),
+                         "window %r on screen" % title, timeout)
 
     def gone(self, role, name, within=None, timeout=10):
         self.wait(lambda: not self.all(role, name, within), "%s %r to go" % (role, name), timeout)
@@ -244,16 +233,20 @@ class App:
 
     # -- waiting ---------------------------------------------------------
 
-    def wait(self, predicate, what, timeout=10):
+    def wait(self, probe, what, timeout=10):
+        """Asks `probe` until it gives something true (a control, or True)
+        and returns that. `what` says what was awaited; it may be a function,
+        asked only when the wait fails, to tell what was seen instead."""
         deadline = time.monotonic() + timeout
         while True:
             try:
-                if predicate():
-                    return
+                found = probe()
+                if found:
+                    return found
             except Exception:
-                pass
+                pass  # a control gone while we looked: ask again
             if time.monotonic() > deadline:
-                self.fail("waited in vain for " + what)
+                self.fail("waited in vain for " + (what() if callable(what) else what))
             time.sleep(0.05)
 
     def fail(self, why):
@@ -262,29 +255,20 @@ class App:
         raise UiError(why)
 
     def dialog_with(self, text, timeout=10):
-        """The window on screen that shows a label with exactly this text."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for role in ("dialog", "alert", "frame", "filler", "window"):
-                for window in self.all(role):
-                    if self.toplevel(window) is window and self.all("label", text, within=window):
-                        return window
-            if time.monotonic() > deadline:
-                self.fail("no window with the text %r" % text)
-            time.sleep(0.05)
+        """The top-level window on screen that shows a label with exactly
+        this text."""
+        return self.wait(lambda: next((w for role in self.WINDOW_ROLES for w in self.all(role)
+                                       if self.toplevel(w) is w and self.all("label", text, within=w)),
+                                      None),
+                         "a window with the text %r" % text, timeout)
 
     def alert(self, text, timeout=10):
-        """Waits for a message box with exactly this text and answers OK."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for box in self.all("alert"):
-                labels = [self.text(l) for l in self.all("label", within=box)]
-                if text in labels:
-                    return box
-            if time.monotonic() > deadline:
-                shown = [[self.text(l) for l in self.all("label", within=b)] for b in self.all("alert")]
-                self.fail("no message %r (message boxes shown: %r)" % (text, shown))
-            time.sleep(0.05)
+        """The message box on screen that shows exactly this text."""
+        def texts(box):
+            return [self.text(label) for label in self.all("label", within=box)]
+        return self.wait(lambda: next((b for b in self.all("alert") if text in texts(b)), None),
+                         lambda: "the message %r (message boxes shown: %r)"
+                         % (text, [texts(b) for b in self.all("alert")]), timeout)
 
     def ended(self, timeout=10):
         try:

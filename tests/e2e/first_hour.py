@@ -168,10 +168,10 @@ class FirstHour:
         self.app.set_text(self.box(self.loan, "Numéro de série"), sale["snvente"])
         self.app.button("maintenu ?", within=self.loan)
         window = self.app.window("Recherche de maintenance")
-        texts = [self.app.text(t) for t in self.app.all("text", within=window, showing=False)]
-        self.app.wait(lambda: [self.app.text(t) for t in self.app.all("text", within=window, showing=False)]
-                      [:3] == [self.covered["matvendu"], sale["snvente"], sale["maintenance"]],
-                      "the lookup of %s (window shows %r)" % (sale["snvente"], texts))
+        def shown():
+            return [self.app.text(t) for t in self.app.all("text", within=window, showing=False)]
+        self.app.wait(lambda: shown()[:3] == [self.covered["matvendu"], sale["snvente"], sale["maintenance"]],
+                      lambda: "the lookup of %s (window shows %r)" % (sale["snvente"], shown()))
         dates = [self.app.text(t) for t in self.app.all("text", within=window)][3:]
         if covered:
             if dates != [sale["datedebmaintenance"], sale["finmaintenance"]]:
