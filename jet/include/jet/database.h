@@ -90,6 +90,15 @@ public:
     virtual void update(const std::string &table, Bookmark row, const FieldValues &values) = 0;
     virtual void remove(const std::string &table, Bookmark row) = 0;
 
+    // The same writes for a caller that shows a row to a user and writes it
+    // back later: they go ahead only when the row still holds `expected`
+    // (the values the caller read). Throws Conflict when another writer has
+    // changed it since, NoCurrentRow when it has been deleted; nothing is
+    // written then.
+    virtual void updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected,
+                                   const FieldValues &values) = 0;
+    virtual void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected) = 0;
+
     // Reads one row by bookmark. Throws NoCurrentRow when the row was deleted.
     virtual Row read(const std::string &table, Bookmark row) = 0;
 

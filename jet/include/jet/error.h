@@ -26,6 +26,8 @@ enum class ErrorCode {
     DuplicateKey,        // a unique index already holds the key
     IndexUnsupported,    // the table has an index we cannot maintain: writes refused
     Internal,
+    Busy,                // another process kept the file locked past the wait: try again
+    Conflict,            // the row changed since the caller read it (see Database::updateIfUnchanged)
 };
 
 // Short English name of a code, e.g. "Corrupt".

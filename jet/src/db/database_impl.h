@@ -42,6 +42,9 @@ public:
     Bookmark insert(const std::string &table, const FieldValues &values) override;
     void update(const std::string &table, Bookmark row, const FieldValues &values) override;
     void remove(const std::string &table, Bookmark row) override;
+    void updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected,
+                           const FieldValues &values) override;
+    void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected) override;
     Row read(const std::string &table, Bookmark row) override;
     void setTextConversion(const TextConversion &c) override { conversion_ = c; }
 

@@ -23,6 +23,8 @@ const char *errorCodeName(ErrorCode code)
     case ErrorCode::DuplicateKey: return "DuplicateKey";
     case ErrorCode::IndexUnsupported: return "IndexUnsupported";
     case ErrorCode::Internal: return "Internal";
+    case ErrorCode::Busy: return "Busy";
+    case ErrorCode::Conflict: return "Conflict";
     }
     return "Unknown";
 }

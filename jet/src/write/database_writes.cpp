@@ -40,6 +40,22 @@ void DatabaseImpl::remove(const std::string &table, Bookmark row)
     writer().remove(table, row);
 }
 
+void DatabaseImpl::updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected,
+                                     const FieldValues &values)
+{
+    // TODO: compare inside the write lock.
+    if (read(table, row) != expected)
+        throw Error(ErrorCode::Conflict, "the row was changed by another program since it was read");
+    update(table, row, values);
+}
+
+void DatabaseImpl::removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected)
+{
+    if (read(table, row) != expected)
+        throw Error(ErrorCode::Conflict, "the row was changed by another program since it was read");
+    remove(table, row);
+}
+
 namespace {
 
 Value dmlValue(const TableInfo &t, const std::string &column, const write::DmlValue &v, const TextConversion &conv,
