@@ -182,6 +182,13 @@ public:
         base_->update(table, row, values);
     }
     void remove(const std::string &table, jet::Bookmark row) override { base_->remove(table, row); }
+    void updateIfUnchanged(const std::string &table, jet::Bookmark row, const jet::Row &expected,
+                           const jet::FieldValues &values) override {
+        base_->updateIfUnchanged(table, row, expected, values);
+    }
+    void removeIfUnchanged(const std::string &table, jet::Bookmark row, const jet::Row &expected) override {
+        base_->removeIfUnchanged(table, row, expected);
+    }
     jet::Row read(const std::string &table, jet::Bookmark row) override { return base_->read(table, row); }
     void setTextConversion(const jet::TextConversion &c) override { base_->setTextConversion(c); }
 
