@@ -4,7 +4,7 @@
 #include "options/passwordbox.h"
 #include "platform/layout.h"
 #include "platform/dialogs.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -55,18 +55,16 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
     setTabOrder(text2_, text3_);
     setTabOrder(text3_, command1_);
     connect(command1_, &QPushButton::clicked, this, &ChangePasswordWindow::onOk);
+    // Enter in any box presses "ok", as in the other windows.
+    command1_->setDefault(true);
+    for (QLineEdit *box : {text1_, text2_, text3_})
+        connect(box, &QLineEdit::returnPressed, command1_, &QPushButton::click);
 }
 
 void ChangePasswordWindow::onOk()
 {
-    const QString app = OptionsPassword::application();
-    const QString sec = OptionsPassword::section();
-    QString current = SettingsStore::GetSetting(app, sec, OptionsPassword::key());
-    if (current.isEmpty())
-        current = OptionsPassword::defaultPassword();
-
     Dialogs &d = Dialogs::instance();
-    if (!OptionsPassword::matches(text1_->text(), current)) {
+    if (!OptionsPassword::matches(text1_->text(), OptionsPassword::current())) {
         d.message(this, QStringLiteral("ancien mot de passe incorrect"));
         return;
     }
@@ -81,7 +79,7 @@ void ChangePasswordWindow::onOk()
     const QString digest = OptionsPassword::digest(text2_->text());
     if (digest.isEmpty())
         return; // no random source: keep the old password rather than store a weak one
-    SettingsStore::SaveSetting(app, sec, OptionsPassword::key(), digest);
+    settings::setStoredPassword(digest);
     d.message(this, QStringLiteral("modification enregistrée"));
     hide();
     emit changed();

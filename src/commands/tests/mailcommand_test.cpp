@@ -76,40 +76,40 @@ private slots:
             << makeSheet({{"clientS1", "Fleurs & Cœurs"}, {"accordS1", "A-12"},
                           {"materielS1", "Monnayeur MN-3"}, {"dateaccordS1", "03/12/2001"},
                           {"motifretour1*", "ne rend plus\r\nla monnaie"}, {"numserieretourS", "x"}})
-            << "commercial" << QStringLiteral("Retour de matériel")
+            << "" << QStringLiteral("Retour de matériel")
             << QStringLiteral("Fleurs & Cœurs  ,  A-12  ,  Monnayeur MN-3  ,  03/12/2001  ,  "
                               "ne rend plus\r\nla monnaie");
         QTest::newRow("loan")
             << 1
             << makeSheet({{"clientS2*", "Dupont"}, {"numaccordS2", "12"},
                           {"dateaccordS2", "03/12/2001"}, {"motifS2*", QStringLiteral("écran HS")}})
-            << "commercial" << QStringLiteral("Prêt de matériel")
+            << "" << QStringLiteral("Prêt de matériel")
             << QStringLiteral("Dupont  ,  12  ,  03/12/2001  ,  écran HS");
         QTest::newRow("loan, empty boxes keep their separators")
             << 1
             << makeSheet({{"clientS2*", ""}, {"numaccordS2", ""}, {"dateaccordS2", ""},
                           {"motifS2*", ""}})
-            << "commercial" << QStringLiteral("Prêt de matériel")
+            << "" << QStringLiteral("Prêt de matériel")
             << QStringLiteral("  ,    ,    ,  ");
         QTest::newRow("calls go to the person in charge")
             << 2
             << makeSheet({{"clientg", "L'Atelier du Son"}, {"adresseclientS", "2, rue A+B"},
                           {"villeclientappelS", "Lyon"}, {"telephoneappelS", "04 78 00"},
                           {"motifappelS*", "\"bip\" 100%"}, {"resolutionAp*", "a=b #3"}})
-            << "responsable" << QStringLiteral("Gestion des appels")
+            << "" << QStringLiteral("Gestion des appels")
             << QStringLiteral("L'Atelier du Son  ,  2, rue A+B  ,  Lyon  ,  04 78 00  ,  "
                               "\"bip\" 100%  ,  a=b #3");
         QTest::newRow("rental")
             << 3
             << makeSheet({{"clientloc", "a"}, {"adresseloc", "b"}, {"Text1", "c"},
                           {"Text2", "d"}, {"Text4", "e"}, {"Text6*", "f"}, {"Text3", "no"}})
-            << "commercial" << QStringLiteral("Location de matériel")
+            << "" << QStringLiteral("Location de matériel")
             << QStringLiteral("a  ,  b  ,  c  ,  d  ,  e  ,  f");
         QTest::newRow("sale")
             << 4
             << makeSheet({{"Text1", "a"}, {"Text2", "b"}, {"Text3", "c"}, {"Text4", "d"},
                           {"Text6", "e"}, {"Text7", "CT15-0104522"}, {"Text5", "no"}})
-            << "commercial" << QStringLiteral("Vente de matériel")
+            << "" << QStringLiteral("Vente de matériel")
             << QStringLiteral("a  ,  b  ,  c  ,  d  ,  e  ,  CT15-0104522");
     }
 

@@ -3,6 +3,7 @@
 // file choosers.
 #include "options/optionswindow.h"
 
+#include "app/displayflags.h"
 #include "app/mainwindow.h"
 #include "app/statusbar.h"
 #include "fakedialogs.h"
@@ -120,7 +121,7 @@ private slots:
         QFETCH(bool, before);
         QFETCH(bool, after);
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            store(f.key, stored);
+            store(settings::key(f.flag), stored);
         OptionsWindow window(nullptr, {});
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
             check(window, f.box)->setChecked(before);
@@ -132,7 +133,7 @@ private slots:
     void firstStatesWhereNoFlagDecides()
     {
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            store(f.key, "7");
+            store(settings::key(f.flag), "7");
         OptionsWindow window(nullptr, {});
         window.loadFlags();
         const QStringList ticked = {"Check5", "Check7", "Check8", "Check9", "Check10", "Check11"};
@@ -146,7 +147,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            QTest::newRow(f.key) << QString::fromLatin1(f.key);
+            QTest::newRow(qPrintable(settings::key(f.flag))) << settings::key(f.flag);
     }
 
     void flagRoundTrip()
@@ -202,7 +203,7 @@ private slots:
         main.show();
         QWidget *target = main.findChild<QWidget *>(control);
         QVERIFY(target && target->isVisible());
-        OptionsWindow window(&main, {});
+        OptionsWindow window([&main](const settings::FlagOf &flagOf) { applyDisplayFlags(main, flagOf); }, {});
         window.loadFlags();
         for (bool ticked : {false, true, false}) {
             window.show();

@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("changed, new one") << digest << "nouveau" << true;
         QTest::newRow("changed, default refused") << digest << "velkandor" << false;
         QTest::newRow("changed, the digest typed") << digest << digest.left(30) << false;
-        QTest::newRow("stored empty, default") << "" << "velkandor" << false;
+        // An empty `pass` counts as none, as in the change window.
+        QTest::newRow("stored empty, default") << "" << "velkandor" << true;
         QTest::newRow("stored empty, empty box") << "" << "" << false;
         QTest::newRow("left in clear, right") << "ancien" << QStringLiteral("ancien") << true;
         QTest::newRow("left in clear, wrong") << "ancien" << QStringLiteral("Ancien") << false;

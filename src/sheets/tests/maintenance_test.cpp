@@ -109,8 +109,13 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Recherche de maintenance"));
         QCOMPARE(w->findChild<QLabel *>("Label4")->text(),
                  QStringLiteral("Du") + QString(38, ' ') + QStringLiteral("Au:"));
-        for (const char *box : {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"})
-            QVERIFY2(!w->findChild<QLineEdit *>(box)->isEnabled(), box);
+        // Nobody types into the boxes, yet their text is drawn as text, not
+        // greyed out as a disabled box's would be.
+        for (const char *box : {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"}) {
+            auto *edit = w->findChild<QLineEdit *>(box);
+            QVERIFY2(edit->isEnabled() && edit->isReadOnly(), box);
+            QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+        }
         QCOMPARE(w->recordSource()->objectName(), QStringLiteral("baseRv"));
 
         test::FakeDialogs dialogs;
@@ -126,13 +131,13 @@ private slots:
         QTest::addColumn<QString>("path");      // cheminbaseb; "<absent>" for none
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("copied");       // equipment and serial copied
+        QTest::addColumn<bool>("cleared");  // the previous answer is gone
         QTest::newRow("empty serial")
             << kTrade << "" << QStringLiteral("Veuillez entrer le numéro de série") << false;
-        QTest::newRow("missing file") << "/nonexistent/b.mdb" << "PX5-A01-1062" << kFailure << true;
+        QTest::newRow("missing file") << "/nonexistent/b.mdb" << "MN3-01-4527" << kFailure << true;
         QTest::newRow("not a database") << QStringLiteral(ORVANE_TESTDATA "/fixtures/README.md")
-                                        << "PX5-A01-1062" << kFailure << true;
-        QTest::newRow("built-in path holds no file") << "<absent>" << "PX5-A01-1062" << kFailure
+                                        << "MN3-01-4527" << kFailure << true;
+        QTest::newRow("built-in path holds no file") << "<absent>" << "MN3-01-4527" << kFailure
                                                      << true;
     }
 
@@ -141,19 +146,30 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, serial);
         QFETCH(QString, message);
-        QFETCH(bool, copied);
+        QFETCH(bool, cleared);
+        test::FakeDialogs dialogs;
+        QWidget main;
+        MaintenanceWindow *w = maintenanceWindow(&main);
+        // A first lookup finds a contract; its window is closed with "ok".
+        w->lookUp(QStringLiteral("PC caisse"), QStringLiteral("PX5-A01-1062"));
+        QCOMPARE(text(*w, "ouinonmaint"), QStringLiteral("O"));
+        ORVANE_CLICK(w->findChild<QPushButton *>("Command1"));
+
         test::clearSettings();
         if (path != "<absent>")
             SettingsStore::SaveSetting("option", "option", "cheminbaseb", path);
         QFile::remove(paths::tradeDatabase());
-        test::FakeDialogs dialogs;
-        QWidget main;
-        MaintenanceWindow *w = maintenanceWindow(&main);
         w->lookUp(QStringLiteral("Monnayeur"), serial);
         QCOMPARE(dialogs.messages(), QStringList{message});
         QCOMPARE(dialogs.shown().first().caption, QStringLiteral("Orvane-Pro"));
         QVERIFY(!w->isVisible());
-        QCOMPARE(text(*w, "numseriemaint"), copied ? serial : QString());
+        // A failed lookup leaves no answer at all, so that nothing reads as
+        // "no contract" beside the new serial number; a refused empty serial
+        // number leaves the previous lookup whole.
+        const QStringList previous = {"PC caisse", "PX5-A01-1062", "O", "04/03/2001", "04/03/2002"};
+        const char *boxes[] = {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(text(*w, boxes[i]), cleared ? QString() : previous[i]);
         QCOMPARE(w->recordSource()->databaseName(),
                  path == "<absent>" ? paths::tradeDatabase() : path);
     }
