@@ -47,6 +47,20 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
     text3_ = passwordRow(this, "Label3", QStringLiteral("Confirmer le nouveau mot de passe"),
                          2400, 2655, "Text3", 2760);
 
+    // The font standing in for the windows' own may be wider than the one the
+    // layout was drawn for: a caption then grows to hold its text, and the
+    // window with it, keeping its margin on the right.
+    const int margin = layout::px(3255 - 480 - 2655);
+    int width = this->width();
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text())
+            + 2 * label->margin() + 1;
+        if (needed > label->width())
+            label->resize(needed, label->height());
+        width = qMax(width, label->geometry().right() + 1 + margin);
+    }
+    setFixedWidth(width);
+
     command1_ = new QPushButton(QStringLiteral("ok"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(layout::rect(1440, 3480, 495, 375));

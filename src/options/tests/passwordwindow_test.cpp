@@ -111,6 +111,25 @@ private slots:
         QCOMPARE(storedPassword(), kAbsent);
     }
 
+    // Enter in the box presses "ok": wrong, then right.
+    void enterPressesOk()
+    {
+        storePassword(kAbsent);
+        test::FakeDialogs dialogs;
+        PasswordWindow window;
+        QSignalSpy accepted(&window, &PasswordWindow::accepted);
+        window.open();
+        ORVANE_TYPE(window.passwordBox(), QStringLiteral("faux"));
+        QTest::keyClick(window.passwordBox(), Qt::Key_Return);
+        QCOMPARE(dialogs.messages(),
+                 QStringList{QStringLiteral("mot de passe incorrect, ré-essayer !")});
+        window.passwordBox()->clear();
+        ORVANE_TYPE(window.passwordBox(), QStringLiteral("velkandor"));
+        QTest::keyClick(window.passwordBox(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!window.isVisible());
+    }
+
     void eachOpeningEmptiesTheBox()
     {
         storePassword(kAbsent);

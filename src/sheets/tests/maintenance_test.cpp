@@ -116,6 +116,15 @@ private slots:
             QVERIFY2(edit->isEnabled() && edit->isReadOnly(), box);
             QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
         }
+        // "Est en maintenance :" is drawn whole, its " :" beside the flag
+        // box rather than under it, and the box holds its letter.
+        auto *caption = w->findChild<QLabel *>("Label3");
+        auto *flag = w->findChild<QLineEdit *>("ouinonmaint");
+        QCOMPARE(caption->text(), QStringLiteral("Est en maintenance :"));
+        QVERIFY(flag->x() >= caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()));
+        QVERIFY(flag->geometry().right() < w->width());
+        // Frame and inner margins take about 4 pixels a side.
+        QVERIFY(flag->width() >= flag->fontMetrics().horizontalAdvance(QStringLiteral("O")) + 8);
         QCOMPARE(w->recordSource()->objectName(), QStringLiteral("baseRv"));
 
         test::FakeDialogs dialogs;
