@@ -175,6 +175,41 @@ private slots:
             QCOMPARE(dialogs.shown().last().caption, QStringLiteral("Orvane-Pro"));
     }
 
+    // A record too long for a mailto: address: a message that says so, no
+    // address handed over, and none of the record's texts printed anywhere.
+    void tooLongForAnAddress_data()
+    {
+        QTest::addColumn<int>("length");    // of the reason box
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("long but fits") << 4000 << true;
+        QTest::newRow("too long") << 40000 << false;
+    }
+    void tooLongForAnAddress()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, handedOver);
+        SettingsStore::SaveSetting("pageencours", "pgcours", "page", "1");
+        const QString secret = QStringLiteral("Client Confidentiel");
+        std::unique_ptr<QWidget> sheet(makeSheet({{"clientS2*", secret}, {"numaccordS2", "12"},
+                                                  {"dateaccordS2", "03/12/2001"},
+                                                  {"motifS2*", QString(length, QLatin1Char('x'))}}));
+        static QStringList printed;
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { printed << text; });
+        test::FakeDialogs dialogs;
+        MailCommand mail([&](int) { return SheetHandle{sheet.get(), nullptr}; }, nullptr);
+        mail.send();
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(dialogs.urls().size(), handedOver ? 1 : 0);
+        QCOMPARE(dialogs.messages(),
+                 handedOver ? QStringList{} : QStringList{MailCommand::tooLongMessage()});
+        QVERIFY(!MailCommand::tooLongMessage().contains(QStringLiteral("Aucun email")));
+        for (const QString &line : printed)
+            QVERIFY2(!line.contains(secret), qPrintable(line.left(200)));
+    }
+
     void sheetThatCannotBeHad()
     {
         test::FakeDialogs dialogs;
