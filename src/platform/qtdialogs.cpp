@@ -81,7 +81,16 @@ bool QtDialogs::choosePrinter(QWidget *parent, QPrinter *printer)
 
 bool QtDialogs::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (url.scheme() != QLatin1String("mailto"))
+        return QDesktopServices::openUrl(url);
+    // The desktop reports a launcher it cannot find or start with the whole
+    // address, and a mailto: address holds a record's texts: nothing of it
+    // may reach the log.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(previous);
+    return opened;
 }
 
 } // namespace orvane

@@ -198,6 +198,25 @@ private slots:
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(caughtUrls, QList<QUrl>{url});
     }
+
+    // A mail address the desktop cannot open leaves nothing of it in the
+    // log (this platform has no launcher, and says so with the address).
+    void mailAddressNeverLogged()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+        const QUrl url("mailto:?subject=Pr%C3%AAt&body=Client%20Confidentiel");
+        dialogs.openUrl(url);
+        const QStringList throughDialogs = logged;
+        // Handed to the desktop directly, the same address is logged whole.
+        QDesktopServices::openUrl(url);
+        qInstallMessageHandler(previous);
+        for (const QString &line : throughDialogs)
+            QVERIFY2(!line.contains(QStringLiteral("Confidentiel")), qPrintable(line));
+        QVERIFY(logged.join(' ').contains(QStringLiteral("Confidentiel")));
+    }
 };
 
 QTEST_MAIN(QtDialogsTest)
