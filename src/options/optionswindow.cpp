@@ -104,8 +104,9 @@ OptionsWindow::OptionsWindow(ApplyDisplay applyDisplay, SheetImage sheetImage, Q
     addCheckRow(&trade_, "Check11", "Label11", QStringLiteral("Utilisation de la feuille de vente"),
                 3360);
 
-    // Page "Messagerie", opened by its own button beside "ok".
-    auto *mail = addButton("optionmail", QStringLiteral("Messagerie"), 240, 5400, 1575, 375);
+    // Page "E-mail", opened by its own button in the free corner left of
+    // the rows.
+    auto *mail = addButton("optionmail", QStringLiteral("E-mail"), 120, 5400, 900, 375);
     commercial_ = addAddressRow("mailcommercial", "LabelMail1",
                                 QStringLiteral("Adresse e-mail du service commercial :"), 1920);
     manager_ = addAddressRow("mailresponsable", "LabelMail2",

@@ -19,7 +19,7 @@ namespace orvane {
 // to the password change. A top-level window, created once and afterwards
 // only hidden and shown; it keeps its page and boxes while hidden.
 //
-// A fourth page, "Messagerie", holds the two recipients of the e-mail
+// A fourth page, "E-mail", holds the two recipients of the e-mail
 // command. "ok" refuses an address that does not look like one, saying
 // which, and then stores nothing and stays open; an empty box stores no
 // recipient.

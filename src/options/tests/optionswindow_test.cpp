@@ -78,6 +78,15 @@ private slots:
             QVERIFY2(!child(window, name)->isVisible(), qPrintable(name));
         for (const char *name : {"optiongeneral", "option1", "option2", "Line1", "Command1"})
             QVERIFY2(child(window, name)->isVisible(), name);
+        // The recipients' page button lies on no control of any page.
+        auto *mail = window.findChild<QPushButton *>("optionmail");
+        QVERIFY(mail->isVisible());
+        QCOMPARE(mail->text(), QStringLiteral("E-mail"));
+        QVERIFY(window.rect().contains(mail->geometry()));
+        for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w != mail)
+                QVERIFY2(!w->geometry().intersects(mail->geometry()), qPrintable(w->objectName()));
+        }
     }
 
     void pageButtonsShowOnePage_data()
