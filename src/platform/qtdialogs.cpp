@@ -57,10 +57,20 @@ bool QtDialogs::openFile(QWidget *parent, const QString &title, const QStringLis
             dialog.selectNameFilter(filters.at(selectedFilter));
     }
     if (!selectedFile.isEmpty()) {
+        // The dialog opens in the file's folder, or, when that folder is not
+        // there yet, in the nearest folder above it that is.
         const QFileInfo info(selectedFile);
-        if (info.dir().exists())
-            dialog.setDirectory(info.dir());
-        dialog.selectFile(info.fileName());
+        QString folder = info.absolutePath();
+        while (!QFileInfo(folder).isDir()) {
+            const QString above = QFileInfo(folder).absolutePath();
+            if (above == folder)
+                break;
+            folder = above;
+        }
+        if (QFileInfo(folder).isDir())
+            dialog.setDirectory(folder);
+        if (folder == info.absolutePath())
+            dialog.selectFile(info.fileName());
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;

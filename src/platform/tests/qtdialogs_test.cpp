@@ -176,6 +176,16 @@ private slots:
         QCOMPARE(shownFolder, folder);
         QCOMPARE(QDir::fromNativeSeparators(chosen), folder + "/b.bmp");
 
+        // A file whose folder is not there yet: the nearest folder above it.
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QVERIFY(!dialogs.openFile(&owner, QString(), filters, 0, folder + "/new/deeper/b.mdb",
+                                  &chosen));
+        QVERIFY(handled);
+        QCOMPARE(shownFolder, folder);
+
         whenShown<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
         chosen = "unchanged";
         QVERIFY(!dialogs.openFile(&owner, "Choisir une image", filters, 0, QString(), &chosen));
