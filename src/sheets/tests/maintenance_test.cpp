@@ -5,12 +5,14 @@
 #include "data/recordsource.h"
 #include "fakedialogs.h"
 #include "platform/paths.h"
+#include "sheets/labelplate.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +132,18 @@ private slots:
         test::FakeDialogs dialogs;
         w->lookUp(QStringLiteral("Monnayeur"), QStringLiteral("MN3-01-4527"));
         QVERIFY(w->isVisible());
+        // The answer is drawn at full contrast: its darkest pixel against the
+        // box's ground.
+        for (const char *name : {"ouinonmaint", "numseriemaint"}) {
+            auto *box = w->findChild<QLineEdit *>(name);
+            const QImage drawn = box->grab().toImage();
+            const QColor ground = box->palette().color(QPalette::Base);
+            double best = 1;
+            for (int y = 3; y < drawn.height() - 3; ++y)
+                for (int x = 3; x < drawn.width() - 3; ++x)
+                    best = qMax(best, contrastRatio(ground, drawn.pixelColor(x, y)));
+            QVERIFY2(best >= 7, name);
+        }
         ORVANE_CLICK(w->findChild<QPushButton *>("Command1"));
         QVERIFY(!w->isVisible());
         QCOMPARE(text(*w, "ouinonmaint"), QStringLiteral("Oui")); // kept until the next lookup
