@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +23,33 @@ class FrenchTextsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(installFrenchQtTexts()); }
+
+    // The printer dialog "Imprimer" shows speaks French too.
+    void printerDialog()
+    {
+        MainWindow *main = test::logIn();
+        QVERIFY(main);
+        QStringList buttons;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (++ticks > 1000)
+                    timer.stop();
+                return;
+            }
+            timer.stop();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                buttons << b->text().remove(QLatin1Char('&'));
+            dialog->reject();
+        });
+        timer.start();
+        ORVANE_TRIGGER(main->menuAction("Imprimer"));
+        QVERIFY2(buttons.contains(QStringLiteral("Imprimer")), qPrintable(buttons.join('|')));
+        QVERIFY2(buttons.contains(QStringLiteral("Annuler")), qPrintable(buttons.join('|')));
+    }
     void cleanup() { test::destroyAllWindows(); }
 
     // "Effacer" on a loan asks through Qt's own message box; its buttons
