@@ -7,7 +7,7 @@
 # user who may use sudo.
 set -e
 APP_PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
- libssl-dev fonts-dejavu-core fonts-urw-base35"
+ qt6-translations-l10n libssl-dev fonts-dejavu-core fonts-urw-base35"
 TEST_PKGS="libgtest-dev libgmock-dev libbenchmark-dev clang mdbtools xvfb xauth imagemagick
  poppler-utils at-spi2-core dbus python3-gi gir1.2-atspi-2.0 xdotool desktop-file-utils"
 mode="${1:-test}"

@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "app/loginwindow.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int runApplication(int argc, char *argv[])
     // a desktop match the windows to the installed menu entry.
     QApplication::setWindowIcon(applicationIcon());
     QGuiApplication::setDesktopFileName(desktopId());
+    installFrenchQtTexts();
 
     // The windows live until the process ends; quitting leaves the event
     // loop without closing or saving anything.

@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/sheetopener.h"
-#include "commands/installcommands.h"
+#include "app/installcommands.h"
 
 namespace orvane {
 

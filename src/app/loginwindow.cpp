@@ -1,41 +1,24 @@
 #include "app/loginwindow.h"
 
+#include "app/displayflags.h"
 #include "app/mainwindow.h"
+#include "data/schema.h"
 #include "platform/dialogs.h"
 #include "platform/layout.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 
 namespace orvane {
 
-namespace {
-
-void applyFlag(QWidget *widget, const char *key, int def)
+LoginWindow::LoginWindow(QWidget *parent) : QMainWindow(parent)
 {
-    if (!widget)
-        return;
-    switch (SettingsStore::ReadFlag(QString::fromUtf8(key), def)) {
-    case Flag::On:
-        widget->setVisible(true);
-        break;
-    case Flag::Off:
-        widget->setVisible(false);
-        break;
-    case Flag::Neither:
-        break;
-    }
-}
-
-} // namespace
-
-LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent, Qt::Window)
-{
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
     setObjectName(QStringLiteral("session"));
     setWindowTitle(QStringLiteral("Orvane PRO"));
     setFixedSize(layout::size(2610, 3030));
@@ -43,7 +26,7 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     using layout::font;
     using layout::rect;
 
-    auto *title = new QLabel(QStringLiteral("ORVANE PRO"), this);
+    auto *title = new QLabel(QStringLiteral("ORVANE PRO"), client);
     title->setObjectName(QStringLiteral("Label1"));
     title->setFont(font(QStringLiteral("Short Hand"), 18, {.bold = true}));
     title->setAlignment(Qt::AlignCenter);
@@ -53,17 +36,19 @@ LoginWindow::LoginWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     title->setPalette(blue);
 
-    auto *prompt = new QLabel(QStringLiteral("Nom d'utilisateur :"), this);
+    auto *prompt = new QLabel(QStringLiteral("Nom d'utilisateur :"), client);
     prompt->setObjectName(QStringLiteral("nomutilisateur"));
     prompt->setFont(font(QStringLiteral("MS Sans Serif"), 9.75, {.bold = true}));
     prompt->setGeometry(rect(120, 1320, 2370, 315));
 
-    name_ = new QLineEdit(this);
+    name_ = new QLineEdit(client);
     name_->setObjectName(QStringLiteral("entreesaisie"));
     name_->setGeometry(rect(120, 1740, 2370, 360));
+    // Every new record stores the name in its author field.
+    name_->setMaxLength(kAuthorLength);
     prompt->setBuddy(name_);
 
-    auto *ok = new QPushButton(QStringLiteral("ok"), this);
+    auto *ok = new QPushButton(QStringLiteral("ok"), client);
     ok->setObjectName(QStringLiteral("okutilisateur"));
     ok->setGeometry(rect(780, 2340, 1050, 420));
     ok->setDefault(true);
@@ -82,18 +67,12 @@ MainWindow *LoginWindow::accept()
         Dialogs::instance().message(this, QStringLiteral("Veuillez entrer votre nom svp "));
         return nullptr;
     }
-    SettingsStore::SaveSetting(QStringLiteral("option"), QStringLiteral("option"),
-                               QStringLiteral("util"), name);
+    settings::setUserName(name);
 
     MainWindow *main = MainWindow::create();
     hide();
 
-    applyFlag(main->toolButton(QStringLiteral("Command2")), "affichepret", 1);
-    applyFlag(main->toolButton(QStringLiteral("Command3")), "afficheretour", 1);
-    applyFlag(main->toolButton(QStringLiteral("Gestionappels")), "afficheappels", 1);
-    applyFlag(main->toolButton(QStringLiteral("location")), "nomlocation", 1);
-    applyFlag(main->toolButton(QStringLiteral("vente")), "nomvente", 1);
-    applyFlag(main->statusBar(), "status", 0);
+    applyDisplayFlags(*main, storedDisplayFlags());
 
     // The window covers the screen's work area even where no window manager
     // answers the request to maximise it.

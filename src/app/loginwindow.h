@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QLineEdit;
 class QPushButton;
@@ -14,7 +14,10 @@ class MainWindow;
 // as the current user, creates the main window, applies the stored choice
 // of toolbar buttons and status bar, hides itself for good and shows the
 // main window.
-class LoginWindow : public QWidget {
+//
+// A main window of its own, so that screen readers announce it as a window;
+// the name box holds no more than an author field stores.
+class LoginWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit LoginWindow(QWidget *parent = nullptr);

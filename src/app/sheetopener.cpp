@@ -3,7 +3,7 @@
 #include "data/recordsource.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 #include "sheets/sheetdatabase.h"
 #include "sheets/sheetfacts.h"
 #include "sheets/sheetregistry.h"
@@ -36,12 +36,6 @@ void applyFlag(Flag flag, QWidget *widget)
         widget->setVisible(false);
 }
 
-QString optionSetting(const char *key)
-{
-    return SettingsStore::GetSetting(QLatin1String(sheetkeys::Option),
-                                     QLatin1String(sheetkeys::Option), QLatin1String(key));
-}
-
 // The picture file a setting names; a built-in Windows path is looked up
 // where this platform keeps the application's pictures.
 QPixmap loadPicture(const QString &stored)
@@ -63,9 +57,7 @@ bool openSheet(SheetRegistry &registry, int number)
         return false;
     QWidget *owner = qobject_cast<QWidget *>(registry.parent());
     try {
-        SettingsStore::SaveSetting(QLatin1String(sheetkeys::ActiveApp),
-                                   QLatin1String(sheetkeys::ActiveSection),
-                                   QLatin1String(sheetkeys::ActiveKey), QString::number(number));
+        settings::setActiveSheet(number);
 
         const QString databasePath = sheetDatabasePath(*facts);
         SheetWindow *window = registry.sheet(number);
@@ -76,10 +68,10 @@ bool openSheet(SheetRegistry &registry, int number)
                 registry.sheet(hidden)->hideSheet();
         }
 
-        applyFlag(SettingsStore::ReadFlag(QLatin1String(sheetkeys::ImageFlag), 1), window->image1());
-        applyFlag(SettingsStore::ReadFlag(QLatin1String(facts->titleFlagKey), 1), window->titleLabel());
+        applyFlag(settings::readFlag(settings::DisplayFlag::Image, 1), window->image1());
+        applyFlag(settings::readFlag(facts->titleFlag, 1), window->titleLabel());
 
-        const QString picture = optionSetting(sheetkeys::PicturePath);
+        const QString picture = settings::picturePath();
         if (picture.isEmpty()) {
             Dialogs::instance().message(owner, QStringLiteral("Aucune image n'a été définie"));
             window->setBackgroundPicture(QPixmap());

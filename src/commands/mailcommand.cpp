@@ -2,7 +2,7 @@
 
 #include "commands/mailto.h"
 #include "platform/dialogs.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,9 +73,7 @@ QUrl MailCommand::messageFor(int number, const QWidget *sheet)
     for (const char *box : f.body)
         parts << shownText(sheet, box);
     const bool manager = f.recipient == Recipient::Manager;
-    const QString to = SettingsStore::GetSetting(
-        QStringLiteral("option"), QStringLiteral("option"), manager ? managerKey() : commercialKey(),
-        manager ? managerDefault() : commercialDefault());
+    const QString to = manager ? settings::managerAddress() : settings::commercialAddress();
     return mailtoUrl(to, QString::fromUtf8(f.subject), parts.join(QStringLiteral("  ,  ")));
 }
 
@@ -87,6 +85,12 @@ void MailCommand::send()
         if (activesheet::isSheet(n) && sheets_) {
             const SheetHandle h = sheets_(*n);
             const QUrl url = messageFor(*n, h.window);
+            if (url.isValid() && url.toEncoded().size() > kMaxMailtoLength) {
+                // Handed over, it would fail on its way, and the desktop
+                // would report the whole address, record texts included.
+                Dialogs::instance().message(dialogParent_, tooLongMessage());
+                return;
+            }
             sent = url.isValid() && Dialogs::instance().openUrl(url);
         }
     } catch (const std::exception &) {

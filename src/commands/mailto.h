@@ -15,4 +15,9 @@ namespace orvane {
 // addresses; anything else outside the unreserved characters is encoded too.
 QUrl mailtoUrl(const QString &recipient, const QString &subject, const QString &body);
 
+// The longest address, encoded, handed to the desktop. Longer ones do not
+// survive the way to the mail program (command lines and the programs
+// themselves have limits), so the e-mail command refuses them.
+inline constexpr int kMaxMailtoLength = 32000;
+
 } // namespace orvane

@@ -144,10 +144,8 @@ const FieldInfo *TableInfo::author() const {
 namespace schema {
 
 const DatabaseInfo &database(DatabaseId id) {
-    static const DatabaseInfo service{DatabaseId::Service, QStringLiteral("cheminbase"),
-                                      QStringLiteral("c:\\orvanepro\\orvane2001v3.mdb")};
-    static const DatabaseInfo trade{DatabaseId::Trade, QStringLiteral("cheminbaseb"),
-                                    QStringLiteral("c:\\orvanepro\\orvane2001v3b.mdb")};
+    static const DatabaseInfo service{DatabaseId::Service, QStringLiteral("c:\\orvanepro\\orvane2001v3.mdb")};
+    static const DatabaseInfo trade{DatabaseId::Trade, QStringLiteral("c:\\orvanepro\\orvane2001v3b.mdb")};
     return id == DatabaseId::Service ? service : trade;
 }
 

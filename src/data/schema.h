@@ -23,9 +23,8 @@ enum class DatabaseId { Service, Trade };
 
 struct DatabaseInfo {
     DatabaseId id;
-    // Key of the setting holding the file's path (application "option",
-    // section "option"), e.g. "cheminbase".
-    QString pathKey;
+    // The file's path is a setting (settings/settings.h: servicePath,
+    // tradePath).
     // Path used when a sheet is opened and the setting is empty.
     QString defaultPath;
 };
@@ -36,6 +35,10 @@ enum class FieldKind {
     Flag,    // "O" / "N"
     Author,  // the user name given at login; shown by a bound label
 };
+
+// Characters an author field holds: every new record stores the login name
+// there, so no longer name can be accepted at login.
+inline constexpr int kAuthorLength = 50;
 
 struct FieldInfo {
     QString name;       // field of the table, e.g. "dateenvoip"

@@ -4,7 +4,7 @@
 #include "options/passwordbox.h"
 #include "platform/layout.h"
 #include "platform/dialogs.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +47,20 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
     text3_ = passwordRow(this, "Label3", QStringLiteral("Confirmer le nouveau mot de passe"),
                          2400, 2655, "Text3", 2760);
 
+    // The font standing in for the windows' own may be wider than the one the
+    // layout was drawn for: a caption then grows to hold its text, and the
+    // window with it, keeping its margin on the right.
+    const int margin = layout::px(3255 - 480 - 2655);
+    int width = this->width();
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text())
+            + 2 * label->margin() + 1;
+        if (needed > label->width())
+            label->resize(needed, label->height());
+        width = qMax(width, label->geometry().right() + 1 + margin);
+    }
+    setFixedWidth(width);
+
     command1_ = new QPushButton(QStringLiteral("ok"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(layout::rect(1440, 3480, 495, 375));
@@ -55,18 +69,16 @@ ChangePasswordWindow::ChangePasswordWindow(QWidget *owner)
     setTabOrder(text2_, text3_);
     setTabOrder(text3_, command1_);
     connect(command1_, &QPushButton::clicked, this, &ChangePasswordWindow::onOk);
+    // Enter in any box presses "ok", as in the other windows.
+    command1_->setDefault(true);
+    for (QLineEdit *box : {text1_, text2_, text3_})
+        connect(box, &QLineEdit::returnPressed, command1_, &QPushButton::click);
 }
 
 void ChangePasswordWindow::onOk()
 {
-    const QString app = OptionsPassword::application();
-    const QString sec = OptionsPassword::section();
-    QString current = SettingsStore::GetSetting(app, sec, OptionsPassword::key());
-    if (current.isEmpty())
-        current = OptionsPassword::defaultPassword();
-
     Dialogs &d = Dialogs::instance();
-    if (!OptionsPassword::matches(text1_->text(), current)) {
+    if (!OptionsPassword::matches(text1_->text(), OptionsPassword::current())) {
         d.message(this, QStringLiteral("ancien mot de passe incorrect"));
         return;
     }
@@ -81,7 +93,7 @@ void ChangePasswordWindow::onOk()
     const QString digest = OptionsPassword::digest(text2_->text());
     if (digest.isEmpty())
         return; // no random source: keep the old password rather than store a weak one
-    SettingsStore::SaveSetting(app, sec, OptionsPassword::key(), digest);
+    settings::setStoredPassword(digest);
     d.message(this, QStringLiteral("modification enregistrée"));
     hide();
     emit changed();

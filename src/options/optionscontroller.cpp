@@ -3,12 +3,12 @@
 #include "options/changepasswordwindow.h"
 #include "options/passwordwindow.h"
 
-#include "app/mainwindow.h"
-
 namespace orvane {
 
-OptionsController::OptionsController(MainWindow *mainWindow, OptionsWindow::SheetImage sheetImage)
-    : QObject(mainWindow), mainWindow_(mainWindow), sheetImage_(std::move(sheetImage))
+OptionsController::OptionsController(QWidget *owner, OptionsWindow::ApplyDisplay applyDisplay,
+                                     OptionsWindow::SheetImage sheetImage)
+    : QObject(owner), owner_(owner), applyDisplay_(std::move(applyDisplay)),
+      sheetImage_(std::move(sheetImage))
 {
 }
 
@@ -20,7 +20,7 @@ void OptionsController::openPasswordWindow()
 PasswordWindow *OptionsController::passwordWindow()
 {
     if (!password_) {
-        password_ = new PasswordWindow(mainWindow_);
+        password_ = new PasswordWindow(owner_);
         connect(password_, &PasswordWindow::accepted, this, [this] {
             OptionsWindow *w = optionsWindow();
             w->loadFlags();
@@ -34,7 +34,7 @@ PasswordWindow *OptionsController::passwordWindow()
 OptionsWindow *OptionsController::optionsWindow()
 {
     if (!options_) {
-        options_ = new OptionsWindow(mainWindow_, sheetImage_, mainWindow_);
+        options_ = new OptionsWindow(applyDisplay_, sheetImage_, owner_);
         connect(options_, &OptionsWindow::changePasswordRequested, this, [this] {
             ChangePasswordWindow *w = changeWindow();
             w->show();
@@ -47,7 +47,7 @@ OptionsWindow *OptionsController::optionsWindow()
 ChangePasswordWindow *OptionsController::changeWindow()
 {
     if (!change_) {
-        change_ = new ChangePasswordWindow(mainWindow_);
+        change_ = new ChangePasswordWindow(owner_);
         connect(change_, &ChangePasswordWindow::changed, this, [this] {
             OptionsWindow *w = optionsWindow();
             w->show();

@@ -8,19 +8,19 @@
 namespace orvane {
 
 class ChangePasswordWindow;
-class MainWindow;
 class PasswordWindow;
 
 // Owns the three options windows and leads from one to the next: the menu
 // item "Option" opens the password window; the right password fills the
 // options window's boxes from the stored flags and shows it; its "Changer"
 // opens the change window, whose success shows the options window again.
-// Each window is created on first use, as a top-level window owned by the
-// main window, and afterwards only hidden and shown.
+// Each window is created on first use, as a top-level window owned by
+// `owner` (the main window), and afterwards only hidden and shown.
 class OptionsController : public QObject {
     Q_OBJECT
 public:
-    OptionsController(MainWindow *mainWindow, OptionsWindow::SheetImage sheetImage);
+    OptionsController(QWidget *owner, OptionsWindow::ApplyDisplay applyDisplay,
+                      OptionsWindow::SheetImage sheetImage);
 
     // Menu item "Option".
     void openPasswordWindow();
@@ -31,7 +31,8 @@ public:
     ChangePasswordWindow *changeWindow();
 
 private:
-    MainWindow *mainWindow_;
+    QWidget *owner_;
+    OptionsWindow::ApplyDisplay applyDisplay_;
     OptionsWindow::SheetImage sheetImage_;
     QPointer<PasswordWindow> password_;
     QPointer<OptionsWindow> options_;

@@ -1,5 +1,7 @@
 #include "options/optionspassword.h"
 
+#include "settings/settings.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -55,6 +57,12 @@ bool parse(const QString &stored, Parsed *p)
 }
 
 } // namespace
+
+QString OptionsPassword::current()
+{
+    const QString stored = settings::storedPassword();
+    return stored.isEmpty() ? defaultPassword() : stored;
+}
 
 QString OptionsPassword::digest(const QString &plain, int iterations)
 {

@@ -11,20 +11,20 @@ namespace orvane {
 //
 //   pbkdf2-sha256$<iterations>$<salt, base64>$<digest, base64>
 //
-// With no `pass` stored, the password is the built-in default below. A `pass`
+// With no `pass` stored, or an empty one, the password is the built-in
+// default below: both windows read it through current(). A `pass`
 // value that is not in that form is taken as a password stored in clear by an
 // earlier installation: it still opens the options, and the password window
 // replaces it by its digest on the first success.
 class OptionsPassword {
 public:
-    // Settings address of the password.
-    static QString application() { return QStringLiteral("option"); }
-    static QString section() { return QStringLiteral("option"); }
-    static QString key() { return QStringLiteral("pass"); }
-
     // The password in force while no `pass` is stored. This is the one place
     // that names it.
     static QString defaultPassword() { return QStringLiteral("velkandor"); }
+
+    // What stands for the password now: the stored `pass`, or the default
+    // while it is absent or empty.
+    static QString current();
 
     // Number of PBKDF2 rounds for new digests. Digests carry their own count,
     // so raising it later keeps older digests valid.

@@ -1,16 +1,13 @@
 #include "options/optionswindow.h"
 
-#include "app/mainwindow.h"
-#include "app/statusbar.h"
-#include "options/passwordbox.h"
 #include "platform/layout.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "settings/settingsstore.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -19,8 +16,6 @@
 namespace orvane {
 
 namespace {
-
-const QString kApp = QStringLiteral("option");
 
 // A page button whose caption wraps onto a second line when it is wider
 // than the button; its text stays the caption.
@@ -44,19 +39,19 @@ protected:
 
 const QList<OptionsWindow::FlagBox> &OptionsWindow::flags()
 {
+    using F = settings::DisplayFlag;
     static const QList<FlagBox> list = {
-        {"optionimage", "Check1"},        {"nomfeuillepret", "Check2"},
-        {"nomfeuilleretour", "Check3"},   {"nomfeuillelocation", "Check8"},
-        {"nomfeuillevente", "Check9"},    {"affichepret", "Check4"},
-        {"afficheretour", "Check5"},      {"afficheappels", "Check7"},
-        {"nomappels", "Check6"},          {"nomlocation", "Check10"},
-        {"nomvente", "Check11"},          {"status", "Check15"},
+        {F::Image, "Check1"},        {F::LoanTitle, "Check2"},    {F::ReturnTitle, "Check3"},
+        {F::RentalTitle, "Check8"},  {F::SaleTitle, "Check9"},    {F::LoanButton, "Check4"},
+        {F::ReturnButton, "Check5"}, {F::CallsButton, "Check7"},  {F::CallsTitle, "Check6"},
+        {F::RentalButton, "Check10"}, {F::SaleButton, "Check11"}, {F::StatusBar, "Check15"},
     };
     return list;
 }
 
-OptionsWindow::OptionsWindow(MainWindow *mainWindow, SheetImage sheetImage, QWidget *owner)
-    : QWidget(owner, Qt::Window), mainWindow_(mainWindow), sheetImage_(std::move(sheetImage))
+OptionsWindow::OptionsWindow(ApplyDisplay applyDisplay, SheetImage sheetImage, QWidget *owner)
+    : QWidget(owner, Qt::Window), applyDisplay_(std::move(applyDisplay)),
+      sheetImage_(std::move(sheetImage))
 {
     setObjectName(QStringLiteral("optionorvane"));
     // The windows' standard small font, which their layouts are drawn for.
@@ -109,18 +104,27 @@ OptionsWindow::OptionsWindow(MainWindow *mainWindow, SheetImage sheetImage, QWid
     addCheckRow(&trade_, "Check11", "Label11", QStringLiteral("Utilisation de la feuille de vente"),
                 3360);
 
+    // Page "E-mail", opened by its own button in the free corner left of
+    // the rows.
+    auto *mail = addButton("optionmail", QStringLiteral("E-mail"), 120, 5400, 900, 375);
+    commercial_ = addAddressRow("mailcommercial", "LabelMail1",
+                                QStringLiteral("Adresse e-mail du service commercial :"), 1920);
+    manager_ = addAddressRow("mailresponsable", "LabelMail2",
+                             QStringLiteral("Adresse e-mail du responsable des appels :"), 2880);
+
     auto *ok = addButton("Command1", QStringLiteral("ok"), 5400, 5400, 495, 375);
 
     // Boxes whose flag is neither 0 nor 1 keep these first states.
     for (const char *name : {"Check5", "Check7", "Check8", "Check9", "Check10", "Check11"})
         box(name)->setChecked(true);
 
-    for (QWidget *w : general_ + service_ + trade_)
+    for (QWidget *w : general_ + service_ + trade_ + mail_)
         w->hide();
 
     connect(general, &QPushButton::clicked, this, [this] { showPage(Page::General); });
     connect(service, &QPushButton::clicked, this, [this] { showPage(Page::Service); });
     connect(trade, &QPushButton::clicked, this, [this] { showPage(Page::Trade); });
+    connect(mail, &QPushButton::clicked, this, [this] { showPage(Page::Mail); });
     connect(ok, &QPushButton::clicked, this, &OptionsWindow::onOk);
     connect(findChild<QPushButton *>(QStringLiteral("changer")), &QPushButton::clicked, this,
             &OptionsWindow::choosePicture);
@@ -149,6 +153,21 @@ void OptionsWindow::addCheckRow(QList<QWidget *> *page, const char *checkName,
     *page << check << label;
 }
 
+QLineEdit *OptionsWindow::addAddressRow(const char *boxName, const char *labelName,
+                                        const QString &caption, int top)
+{
+    auto *label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(labelName));
+    label->setGeometry(layout::rect(1080, top, 4695, 255));
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(boxName));
+    edit->setMaxLength(254);
+    edit->setGeometry(layout::rect(1080, top + 360, 4695, 285));
+    label->setBuddy(edit);
+    mail_ << label << edit;
+    return edit;
+}
+
 QPushButton *OptionsWindow::addButton(const char *name, const QString &caption, int left, int top,
                                       int width, int height, bool wraps)
 {
@@ -169,12 +188,14 @@ QLabel *OptionsWindow::addLabel(const char *name, const QString &caption, int to
 void OptionsWindow::loadFlags()
 {
     for (const FlagBox &f : flags()) {
-        switch (SettingsStore::ReadFlag(QLatin1String(f.key), 1)) {
+        switch (settings::readFlag(f.flag, 1)) {
         case Flag::On: box(f.box)->setChecked(true); break;
         case Flag::Off: box(f.box)->setChecked(false); break;
         case Flag::Neither: break;
         }
     }
+    commercial_->setText(settings::commercialAddress());
+    manager_->setText(settings::managerAddress());
 }
 
 void OptionsWindow::showPage(Page page)
@@ -185,30 +206,48 @@ void OptionsWindow::showPage(Page page)
         w->setVisible(page == Page::Service);
     for (QWidget *w : trade_)
         w->setVisible(page == Page::Trade);
+    for (QWidget *w : mail_)
+        w->setVisible(page == Page::Mail);
+}
+
+bool OptionsWindow::recipientsLookRight()
+{
+    const struct {
+        QLineEdit *box;
+        const char *message;
+    } rows[] = {
+        {commercial_, "L'adresse e-mail du service commercial n'est pas valide"},
+        {manager_, "L'adresse e-mail du responsable des appels n'est pas valide"},
+    };
+    for (const auto &r : rows) {
+        const QString address = r.box->text().trimmed();
+        if (!address.isEmpty() && !settings::looksLikeMailAddress(address)) {
+            showPage(Page::Mail);
+            Dialogs::instance().message(this, QString::fromUtf8(r.message));
+            r.box->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 void OptionsWindow::onOk()
 {
-    for (const FlagBox &f : flags()) {
-        SettingsStore::SaveSetting(kApp, kApp, QLatin1String(f.key),
-                                   box(f.box)->isChecked() ? QStringLiteral("1")
-                                                           : QStringLiteral("0"));
-    }
+    if (!recipientsLookRight())
+        return;
+    for (const FlagBox &f : flags())
+        settings::storeFlag(f.flag, box(f.box)->isChecked());
+    settings::setCommercialAddress(commercial_->text().trimmed());
+    settings::setManagerAddress(manager_->text().trimmed());
 
-    static const struct {
-        const char *control;
-        const char *box;
-    } shown[] = {
-        {"Command2", "Check4"}, {"Command3", "Check5"}, {"Gestionappels", "Check7"},
-        {"location", "Check10"}, {"vente", "Check11"},
-    };
-    if (mainWindow_) {
-        for (const auto &s : shown) {
-            if (QWidget *button = mainWindow_->toolButton(QLatin1String(s.control)))
-                button->setVisible(box(s.box)->isChecked());
-        }
-        if (QWidget *bar = mainWindow_->statusBarWidget())
-            bar->setVisible(box("Check15")->isChecked());
+    if (applyDisplay_) {
+        applyDisplay_([this](settings::DisplayFlag flag) {
+            for (const FlagBox &f : flags()) {
+                if (f.flag == flag)
+                    return box(f.box)->isChecked() ? Flag::On : Flag::Off;
+            }
+            return Flag::Neither;
+        });
     }
 
     applyImageFlag(box("Check1")->isChecked());
@@ -217,15 +256,8 @@ void OptionsWindow::onOk()
 
 void OptionsWindow::applyImageFlag(bool ticked)
 {
-    bool isNumber = false;
-    int page = SettingsStore::GetSetting(QStringLiteral("pageencours"), QStringLiteral("pgcours"),
-                                         QStringLiteral("page"))
-                   .trimmed()
-                   .toInt(&isNumber);
-    if (!isNumber)
-        page = 0;
-    const QString picture = SettingsStore::GetSetting(kApp, kApp, QStringLiteral("cheminimage"),
-                                                      paths::pictureOk());
+    const int page = settings::activeSheet(false).value_or(0);
+    const QString picture = settings::picturePath(paths::pictureOk());
     if ((page != 0 && page != 1) || !sheetImage_)
         return;
     QWidget *image = sheetImage_(page);
@@ -251,17 +283,17 @@ void OptionsWindow::choosePicture()
         QStringLiteral("Fichiers jpg(*.jpg)"),
         QStringLiteral("Fichiers Bitmap (*.bmp)"),
     };
+    // The dialog opens in the folder of the picture it replaces.
+    const QString current = settings::picturePath(paths::pictureChooser());
     QString chosen;
-    if (Dialogs::instance().openFile(this, QString(), filters, 1, QString(), &chosen)
+    if (Dialogs::instance().openFile(this, QString(), filters, 1, paths::builtin(current), &chosen)
         && !chosen.isEmpty()) {
-        SettingsStore::SaveSetting(kApp, kApp, QStringLiteral("cheminimage"), chosen);
+        settings::setPicturePath(chosen);
         return;
     }
     // Cancelled: the stored path stays; with none stored, the built-in one
     // is stored.
-    const QString key = QStringLiteral("cheminimage");
-    SettingsStore::SaveSetting(kApp, kApp, key,
-                               SettingsStore::GetSetting(kApp, kApp, key, paths::pictureChooser()));
+    settings::setPicturePath(current);
 }
 
 void OptionsWindow::chooseDatabase(bool trade)
@@ -272,13 +304,18 @@ void OptionsWindow::chooseDatabase(bool trade)
         trade ? QStringLiteral("Base Orvane B v3.00(orvane2001v3b.mdb)")
               : QStringLiteral("Base Orvane v3.00(orvane2001v3.mdb)"),
     };
+    // The dialog opens in the folder of the database it replaces.
+    QString current = trade ? settings::tradePath() : settings::servicePath();
+    if (current.isEmpty())
+        current = trade ? paths::tradeDatabase() : paths::serviceDatabase();
     QString chosen;
-    if (!Dialogs::instance().openFile(this, QString(), filters, 2, QString(), &chosen)
+    if (!Dialogs::instance().openFile(this, QString(), filters, 2, paths::builtin(current), &chosen)
         || chosen.isEmpty())
         return;
-    SettingsStore::SaveSetting(kApp, kApp, trade ? QStringLiteral("cheminbaseb")
-                                                 : QStringLiteral("cheminbase"),
-                               chosen);
+    if (trade)
+        settings::setTradePath(chosen);
+    else
+        settings::setServicePath(chosen);
 }
 
 } // namespace orvane

@@ -4,7 +4,7 @@
 #include "options/passwordbox.h"
 #include "platform/layout.h"
 #include "platform/dialogs.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +39,8 @@ PasswordWindow::PasswordWindow(QWidget *owner)
 
     setTabOrder(passoption_, command1_);
     connect(command1_, &QPushButton::clicked, this, &PasswordWindow::onOk);
+    // Enter in the box presses "ok".
+    connect(passoption_, &QLineEdit::returnPressed, command1_, &QPushButton::click);
 }
 
 void PasswordWindow::open()
@@ -52,22 +54,19 @@ void PasswordWindow::open()
 
 void PasswordWindow::onOk()
 {
-    const QString app = OptionsPassword::application();
-    const QString sec = OptionsPassword::section();
-    const QString key = OptionsPassword::key();
-    const QString stored = SettingsStore::GetSetting(app, sec, key, OptionsPassword::defaultPassword());
+    const QString current = OptionsPassword::current();
     const QString typed = passoption_->text();
-    if (typed.isEmpty() || !OptionsPassword::matches(typed, stored)) {
+    if (typed.isEmpty() || !OptionsPassword::matches(typed, current)) {
         Dialogs::instance().message(this, QStringLiteral("mot de passe incorrect, ré-essayer !"));
         return;
     }
     // A password left in clear by an earlier installation is replaced by its
     // digest as soon as it has been proved.
-    const QString raw = SettingsStore::GetSetting(app, sec, key);
+    const QString raw = settings::storedPassword();
     if (!raw.isEmpty() && !OptionsPassword::isDigest(raw)) {
         const QString d = OptionsPassword::digest(typed);
         if (!d.isEmpty())
-            SettingsStore::SaveSetting(app, sec, key, d);
+            settings::setStoredPassword(d);
     }
     hide();
     emit accepted();

@@ -18,7 +18,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Caption used when a Part names none.
+    // Caption of a message or input box that is given none of its own: the
+    // application title.
     static QString defaultCaption() { return QStringLiteral("Orvane-Pro"); }
 
     // A message with an OK button and no icon.

@@ -57,10 +57,20 @@ bool QtDialogs::openFile(QWidget *parent, const QString &title, const QStringLis
             dialog.selectNameFilter(filters.at(selectedFilter));
     }
     if (!selectedFile.isEmpty()) {
+        // The dialog opens in the file's folder, or, when that folder is not
+        // there yet, in the nearest folder above it that is.
         const QFileInfo info(selectedFile);
-        if (info.dir().exists())
-            dialog.setDirectory(info.dir());
-        dialog.selectFile(info.fileName());
+        QString folder = info.absolutePath();
+        while (!QFileInfo(folder).isDir()) {
+            const QString above = QFileInfo(folder).absolutePath();
+            if (above == folder)
+                break;
+            folder = above;
+        }
+        if (QFileInfo(folder).isDir())
+            dialog.setDirectory(folder);
+        if (folder == info.absolutePath())
+            dialog.selectFile(info.fileName());
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -81,7 +91,16 @@ bool QtDialogs::choosePrinter(QWidget *parent, QPrinter *printer)
 
 bool QtDialogs::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    if (url.scheme() != QLatin1String("mailto"))
+        return QDesktopServices::openUrl(url);
+    // The desktop reports a launcher it cannot find or start with the whole
+    // address, and a mailto: address holds a record's texts: nothing of it
+    // may reach the log.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(previous);
+    return opened;
 }
 
 } // namespace orvane

@@ -5,8 +5,9 @@
 #include "platform/dialogs.h"
 #include "platform/layout.h"
 #include "platform/paths.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,11 +24,15 @@ void place(QWidget *w, int left, int top, int width, int height)
     w->setGeometry(layout::rect(left, top, width, height));
 }
 
-QLineEdit *disabledBox(QWidget *parent, const char *name, int left, int top, int width)
+// A box the user can neither focus nor type into, whose text is drawn in the
+// ordinary text colour (a disabled box would grey it out).
+QLineEdit *answerBox(QWidget *parent, const char *name, int left, int top, int width)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
-    box->setEnabled(false);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
     place(box, left, top, width, 285);
     return box;
 }
@@ -59,19 +64,29 @@ MaintenanceWindow::MaintenanceWindow(QWidget *owner)
     baseRv_->setRecordSource(schema::initialSelection(table));
 
     QLabel *l1 = label(this, "Label1", QStringLiteral("Le matériel :"), 600, 3135);
-    materielmaint_ = disabledBox(this, "materielmaint", 360, 960, 3375);
+    materielmaint_ = answerBox(this, "materielmaint", 360, 960, 3375);
     l1->setBuddy(materielmaint_);
     QLabel *l2 = label(this, "Label2", QStringLiteral("De numéro de série :"), 1560, 3735);
-    numseriemaint_ = disabledBox(this, "numseriemaint", 360, 1920, 3375);
+    numseriemaint_ = answerBox(this, "numseriemaint", 360, 1920, 3375);
     l2->setBuddy(numseriemaint_);
     QLabel *l3 = label(this, "Label3", QStringLiteral("Est en maintenance :"), 2760, 3735);
-    ouinonmaint_ = disabledBox(this, "ouinonmaint", 2040, 2760, 255);
+    ouinonmaint_ = answerBox(this, "ouinonmaint", 2040, 2760, 255);
     l3->setBuddy(ouinonmaint_);
+    // The flag box stands after the whole caption, " :" included, and is
+    // wide enough for its letter, whatever font stands in for the windows'
+    // own.
+    {
+        const QFontMetrics metrics(l3->font());
+        QRect r = ouinonmaint_->geometry();
+        r.moveLeft(qMax(r.left(), l3->x() + metrics.horizontalAdvance(l3->text()) + 4));
+        r.setWidth(qMax(r.width(), metrics.horizontalAdvance(QStringLiteral("O")) + 12));
+        ouinonmaint_->setGeometry(r);
+    }
     label4_ = label(this, "Label4", QStringLiteral("Du") + QString(38, QLatin1Char(' '))
                                         + QStringLiteral("Au:"),
                     3240, 3975);
-    dumaint_ = disabledBox(this, "dumaint", 360, 3480, 1455);
-    aumaint_ = disabledBox(this, "aumaint", 2280, 3480, 1455);
+    dumaint_ = answerBox(this, "dumaint", 360, 3480, 1455);
+    aumaint_ = answerBox(this, "aumaint", 2280, 3480, 1455);
     label4_->setBuddy(dumaint_);
 
     auto *ok = new QPushButton(QStringLiteral("ok"), this);
@@ -92,8 +107,7 @@ void MaintenanceWindow::showDates(bool visible)
 void MaintenanceWindow::lookUp(const QString &equipment, const QString &serial)
 {
     try {
-        QString path = SettingsStore::GetSetting(QStringLiteral("option"), QStringLiteral("option"),
-                                                 QStringLiteral("cheminbaseb"));
+        QString path = settings::tradePath();
         // Same trade database the sale sheet reads when none is configured.
         if (path.isEmpty())
             path = paths::tradeDatabase();
@@ -115,6 +129,11 @@ void MaintenanceWindow::lookUp(const QString &equipment, const QString &serial)
         show();
         raise();
     } catch (const std::exception &) {
+        // Nothing of the previous answer may stay beside the new serial
+        // number: a failed refresh has emptied the bound boxes, and the
+        // equipment and serial number go too.
+        materielmaint_->clear();
+        numseriemaint_->clear();
         Dialogs::instance().message(this, kFailure);
     }
 }

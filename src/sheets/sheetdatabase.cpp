@@ -2,7 +2,7 @@
 
 #include "data/schema.h"
 #include "platform/paths.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 #include "sheets/sheetfacts.h"
 
 namespace orvane {
@@ -10,9 +10,7 @@ namespace orvane {
 QString sheetDatabasePath(const SheetFacts &facts)
 {
     const DatabaseId db = sheetTable(facts).database;
-    const QString stored = SettingsStore::GetSetting(QLatin1String(sheetkeys::Option),
-                                                     QLatin1String(sheetkeys::Option),
-                                                     schema::database(db).pathKey);
+    const QString stored = db == DatabaseId::Trade ? settings::tradePath() : settings::servicePath();
     if (!stored.isEmpty())
         return stored;
     return db == DatabaseId::Trade ? paths::tradeDatabase() : paths::serviceDatabase();

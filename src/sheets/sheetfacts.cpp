@@ -9,7 +9,7 @@ const std::array<SheetFacts, sheet::Count> kSheets = {{
     {
         sheet::Return, "retour", "Retour",
         {sheet::Sale, sheet::Loan, -1},
-        "Label1", "nomfeuilleretour",
+        "Label1", settings::DisplayFlag::ReturnTitle,
         "erreur dans l'accès de la feuille de retour",
         {"movefirst", "moveback", "moveforward", "movelast"}, "Fermer", "utilisateur",
         {{{"dateaccordS1", false}, {"datereceptionS1", true}, {"dateretourS1", true}}},
@@ -21,7 +21,7 @@ const std::array<SheetFacts, sheet::Count> kSheets = {{
     {
         sheet::Loan, "Pretmat", "Pret",
         {sheet::Return, sheet::Sale, sheet::Rental},
-        "Label3", "nomfeuillepret",
+        "Label3", settings::DisplayFlag::LoanTitle,
         // The loan sheet's message has always been written without the
         // accent on "acces"; users know it so.
         "erreur dans l'acces de la feuille de prêt",
@@ -35,7 +35,7 @@ const std::array<SheetFacts, sheet::Count> kSheets = {{
     {
         sheet::Calls, "appels", "appels",
         {-1, -1, -1},
-        "Label3", "nomappels",
+        "Label3", settings::DisplayFlag::CallsTitle,
         "erreur dans l'accès de la feuille des appels",
         {"Command1", "Command2", "Command3", "Command4"}, "fermerappels", "usernameappel",
         {{{"dateappelgS", false}, {"dateresolutionS", true}, {nullptr, false}}},
@@ -47,7 +47,7 @@ const std::array<SheetFacts, sheet::Count> kSheets = {{
     {
         sheet::Rental, "locationorv", "Location",
         {sheet::Sale, sheet::Return, sheet::Loan},
-        "Label1", "nomfeuillelocation",
+        "Label1", settings::DisplayFlag::RentalTitle,
         "erreur dans l'accès de la feuille de location",
         {"Command5", "Command4", "Command3", "Command2"}, "Command1", "Label7",
         {{{"Text7", true}, {"Text8", true}, {"Text9", true}}},
@@ -59,7 +59,7 @@ const std::array<SheetFacts, sheet::Count> kSheets = {{
     {
         sheet::Sale, "Venteorv", "Vente",
         {sheet::Rental, sheet::Return, sheet::Loan},
-        "Label1", "nomfeuillevente",
+        "Label1", settings::DisplayFlag::SaleTitle,
         "erreur dans l'accès de la feuille de vente",
         {"Command2", "Command3", "Command4", "Command5"}, "Command1", "Label15",
         {{{"Text9", false}, {"Text10", true}, {nullptr, false}}},

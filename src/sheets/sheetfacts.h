@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QString>
 
 #include <array>
@@ -40,7 +42,7 @@ struct SheetFacts {
     const char *caption;         // window title
     std::array<int, 3> hides;    // sheets hidden by its opening, in order; -1 ends
     const char *titleLabel;      // title label, shown or hidden by its flag
-    const char *titleFlagKey;    // settings key of the title flag
+    settings::DisplayFlag titleFlag; // shows or hides the title label
     const char *errorMessage;    // message of a failed opening
     std::array<const char *, 4> moveButtons; // first, previous, next, last
     const char *closeButton;     // "Fermer"
@@ -80,15 +82,5 @@ const SheetFacts *sheetFactsOfWindow(const QString &window);
 // The table the sheet edits, with its record source, bound boxes and
 // statements (data/schema.h).
 const TableInfo &sheetTable(const SheetFacts &facts);
-
-// Settings addresses shared by the sheet code.
-namespace sheetkeys {
-inline constexpr char ActiveApp[] = "pageencours";
-inline constexpr char ActiveSection[] = "pgcours";
-inline constexpr char ActiveKey[] = "page";
-inline constexpr char Option[] = "option";
-inline constexpr char ImageFlag[] = "optionimage";
-inline constexpr char PicturePath[] = "cheminimage";
-} // namespace sheetkeys
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "data/recordsource.h"
 #include "data/schema.h"
 #include "sheets/sheetdatabase.h"
+#include "sheets/labelplate.h"
 #include "sheets/sheetfacts.h"
 #include "sheets/sheetwindow.h"
 
@@ -58,6 +59,7 @@ SheetWindow *SheetRegistry::sheet(int number)
         return sheets_[number];
 
     auto *window = new SheetWindow(*facts);
+    plateLabels(window);
     if (area_) {
         QMdiSubWindow *frame = area_->addSubWindow(window);
         // The frame's close button hides the sheet; it is never deleted.

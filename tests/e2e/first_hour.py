@@ -115,6 +115,9 @@ class FirstHour:
     def log_in(self, user=USER):
         self.app = App([self.app_path], self.env, self.screen, "orvane-pro")
         login = self.app.window("Orvane PRO")
+        # Screen readers announce it as a window, not as a bare pane.
+        if login.get_role_name() not in ("frame", "dialog"):
+            self.app.fail("the login window's role is %r" % login.get_role_name())
         self.shot("login")
         self.app.type_text(self.app.find("text", "Nom d'utilisateur :", within=login), user)
         self.app.button("ok", within=login)

@@ -1,11 +1,20 @@
 #include "app/loginwindow.h"
 
 #include "app/mainwindow.h"
+#include "data/recordsource.h"
+#include "data/schema.h"
 #include "fakedialogs.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
 #include "settings/settingsstore.h"
+#include "sheets/sheetregistry.h"
+#include "sheets/sheetwindow.h"
 #include "testsupport.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +72,52 @@ private slots:
         QCOMPARE(nameBox()->echoMode(), QLineEdit::Normal);
         QVERIFY(nameBox()->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), nameBox());
+        // Screen readers announce it as a window, not as a bare pane.
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(login.get());
+        QVERIFY(a);
+        QVERIFY2(a->role() == QAccessible::Window || a->role() == QAccessible::Dialog,
+                 qPrintable(QString::number(a->role(), 16)));
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Orvane PRO"));
+    }
+
+    // A name longer than an author field holds cannot be typed: the longest
+    // one still stores the new records it writes.
+    void longNameStillStoresNewRecords()
+    {
+        QTemporaryDir dir;
+        const QString service = dir.filePath("service.mdb");
+        const QString trade = dir.filePath("trade.mdb");
+        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb", service));
+        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3b.mdb", trade));
+        for (const QString &f : {service, trade})
+            QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        orvane::settings::setServicePath(service);
+        orvane::settings::setTradePath(trade);
+        orvane::settings::setPicturePath(orvane::paths::pictureOk());
+
+        const QString typed = QStringLiteral("Marie-Christine de La Tour d'Auvergne, service après-vente");
+        QVERIFY(typed.size() > orvane::kAuthorLength);
+        orvane::test::FakeDialogs dialogs;
+        logIn(typed);
+        const QString name = typed.left(orvane::kAuthorLength);
+        QCOMPARE(orvane::settings::userName(), name);
+
+        MainWindow *main = MainWindow::instance();
+        QVERIFY(main);
+        ORVANE_CLICK(main->toolButton("Command2")); // "Prêt"
+        ORVANE_CLICK(main->toolButton("Command4")); // "Voir"
+        orvane::SheetWindow *loan = orvane::SheetRegistry::of(main)->existing(1);
+        QVERIFY(loan);
+        const int before = loan->recordSource().Recordset().recordCount();
+        ORVANE_CLICK(main->toolButton("Command1")); // "Nouveau"
+        ORVANE_TYPE(loan->findChild<QWidget *>("numaccordS2"), QStringLiteral("P99-001"));
+        ORVANE_CLICK(main->toolButton("Command6")); // "Enregistrer"
+        QCOMPARE(dialogs.messages(), QStringList{});
+        ORVANE_CLICK(main->toolButton("Command4")); // "Voir"
+        QCOMPARE(loan->recordSource().Recordset().recordCount(), before + 1);
+        ORVANE_CLICK(loan->findChild<QPushButton *>("movelastP"));
+        QCOMPARE(loan->boxText("numaccordS2"), QStringLiteral("P99-001"));
+        QCOMPARE(loan->boxText("utilp"), name);
     }
 
     void emptyNameIsRefused()

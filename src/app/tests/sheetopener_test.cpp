@@ -214,7 +214,7 @@ void SheetOpenerTest::flags()
     w->titleLabel()->setVisible(before);
 
     saveOption(QStringLiteral("optionimage"), imageFlag);
-    saveOption(QLatin1String(sheetFacts(sheet)->titleFlagKey), titleFlag);
+    saveOption(settings::key(sheetFacts(sheet)->titleFlag), titleFlag);
     click(sheet);
     QVERIFY(w->isSheetShown());
     QCOMPARE(w->image1()->isVisible(), imageShown);

@@ -76,40 +76,40 @@ private slots:
             << makeSheet({{"clientS1", "Fleurs & Cœurs"}, {"accordS1", "A-12"},
                           {"materielS1", "Monnayeur MN-3"}, {"dateaccordS1", "03/12/2001"},
                           {"motifretour1*", "ne rend plus\r\nla monnaie"}, {"numserieretourS", "x"}})
-            << "commercial" << QStringLiteral("Retour de matériel")
+            << "" << QStringLiteral("Retour de matériel")
             << QStringLiteral("Fleurs & Cœurs  ,  A-12  ,  Monnayeur MN-3  ,  03/12/2001  ,  "
                               "ne rend plus\r\nla monnaie");
         QTest::newRow("loan")
             << 1
             << makeSheet({{"clientS2*", "Dupont"}, {"numaccordS2", "12"},
                           {"dateaccordS2", "03/12/2001"}, {"motifS2*", QStringLiteral("écran HS")}})
-            << "commercial" << QStringLiteral("Prêt de matériel")
+            << "" << QStringLiteral("Prêt de matériel")
             << QStringLiteral("Dupont  ,  12  ,  03/12/2001  ,  écran HS");
         QTest::newRow("loan, empty boxes keep their separators")
             << 1
             << makeSheet({{"clientS2*", ""}, {"numaccordS2", ""}, {"dateaccordS2", ""},
                           {"motifS2*", ""}})
-            << "commercial" << QStringLiteral("Prêt de matériel")
+            << "" << QStringLiteral("Prêt de matériel")
             << QStringLiteral("  ,    ,    ,  ");
         QTest::newRow("calls go to the person in charge")
             << 2
             << makeSheet({{"clientg", "L'Atelier du Son"}, {"adresseclientS", "2, rue A+B"},
                           {"villeclientappelS", "Lyon"}, {"telephoneappelS", "04 78 00"},
                           {"motifappelS*", "\"bip\" 100%"}, {"resolutionAp*", "a=b #3"}})
-            << "responsable" << QStringLiteral("Gestion des appels")
+            << "" << QStringLiteral("Gestion des appels")
             << QStringLiteral("L'Atelier du Son  ,  2, rue A+B  ,  Lyon  ,  04 78 00  ,  "
                               "\"bip\" 100%  ,  a=b #3");
         QTest::newRow("rental")
             << 3
             << makeSheet({{"clientloc", "a"}, {"adresseloc", "b"}, {"Text1", "c"},
                           {"Text2", "d"}, {"Text4", "e"}, {"Text6*", "f"}, {"Text3", "no"}})
-            << "commercial" << QStringLiteral("Location de matériel")
+            << "" << QStringLiteral("Location de matériel")
             << QStringLiteral("a  ,  b  ,  c  ,  d  ,  e  ,  f");
         QTest::newRow("sale")
             << 4
             << makeSheet({{"Text1", "a"}, {"Text2", "b"}, {"Text3", "c"}, {"Text4", "d"},
                           {"Text6", "e"}, {"Text7", "CT15-0104522"}, {"Text5", "no"}})
-            << "commercial" << QStringLiteral("Vente de matériel")
+            << "" << QStringLiteral("Vente de matériel")
             << QStringLiteral("a  ,  b  ,  c  ,  d  ,  e  ,  CT15-0104522");
     }
 
@@ -173,6 +173,41 @@ private slots:
                  failure ? QStringList{QStringLiteral("Aucun email déclaré")} : QStringList{});
         if (failure)
             QCOMPARE(dialogs.shown().last().caption, QStringLiteral("Orvane-Pro"));
+    }
+
+    // A record too long for a mailto: address: a message that says so, no
+    // address handed over, and none of the record's texts printed anywhere.
+    void tooLongForAnAddress_data()
+    {
+        QTest::addColumn<int>("length");    // of the reason box
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("long but fits") << 4000 << true;
+        QTest::newRow("too long") << 40000 << false;
+    }
+    void tooLongForAnAddress()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, handedOver);
+        SettingsStore::SaveSetting("pageencours", "pgcours", "page", "1");
+        const QString secret = QStringLiteral("Client Confidentiel");
+        std::unique_ptr<QWidget> sheet(makeSheet({{"clientS2*", secret}, {"numaccordS2", "12"},
+                                                  {"dateaccordS2", "03/12/2001"},
+                                                  {"motifS2*", QString(length, QLatin1Char('x'))}}));
+        static QStringList printed;
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { printed << text; });
+        test::FakeDialogs dialogs;
+        MailCommand mail([&](int) { return SheetHandle{sheet.get(), nullptr}; }, nullptr);
+        mail.send();
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(dialogs.urls().size(), handedOver ? 1 : 0);
+        QCOMPARE(dialogs.messages(),
+                 handedOver ? QStringList{} : QStringList{MailCommand::tooLongMessage()});
+        QVERIFY(!MailCommand::tooLongMessage().contains(QStringLiteral("Aucun email")));
+        for (const QString &line : printed)
+            QVERIFY2(!line.contains(secret), qPrintable(line.left(200)));
     }
 
     void sheetThatCannotBeHad()

@@ -96,8 +96,6 @@ void SchemaTest::sheetsAndTables() {
             QCOMPARE(t.fieldForBox(f.box), &f);
         }
     }
-    QCOMPARE(schema::database(schema::tableForSheet(2)->database).pathKey,
-             QStringLiteral("cheminbase"));
     QCOMPARE(schema::database(schema::tableForSheet(3)->database).defaultPath,
              QStringLiteral("c:\\orvanepro\\orvane2001v3b.mdb"));
     QCOMPARE(schema::maintenanceLookup().recordSource, QStringLiteral("baseRv"));

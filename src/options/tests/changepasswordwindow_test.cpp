@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,6 +103,37 @@ private slots:
         }
         // The boxes keep what was typed, also for the next opening.
         QCOMPARE(box(window, "Text2")->text(), newTyped);
+    }
+
+    // Every caption is drawn whole, "Confirmer le nouveau mot de passe"
+    // included, in the font that stands in for the windows' own.
+    void captionsDrawnWhole()
+    {
+        ChangePasswordWindow window;
+        window.show();
+        for (const char *name : {"Label1", "Label2", "Label3"}) {
+            auto *label = window.findChild<QLabel *>(name);
+            const QRect needed = label->fontMetrics().boundingRect(
+                label->contentsRect(), int(label->alignment()), label->text());
+            QVERIFY2(label->contentsRect().contains(needed), name);
+            QVERIFY2(window.rect().contains(label->geometry()), name);
+        }
+    }
+
+    // Enter in any of the boxes presses "ok".
+    void enterPressesOk()
+    {
+        test::clearSettings();
+        test::FakeDialogs dialogs;
+        ChangePasswordWindow window;
+        window.show();
+        for (const char *name : {"Text1", "Text2", "Text3"}) {
+            dialogs.clear();
+            QLineEdit *b = box(window, name);
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Return);
+            QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("ancien mot de passe incorrect")});
+        }
     }
 
     void boxesTakeTenMaskedCharacters()

@@ -27,7 +27,7 @@ private slots:
         test::FakeDialogs dialogs;
         MainWindow main;
         main.show();
-        OptionsController options(&main, {});
+        OptionsController options(&main, {}, {});
 
         options.openPasswordWindow();
         PasswordWindow *password = options.passwordWindow();

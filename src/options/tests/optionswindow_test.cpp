@@ -3,6 +3,7 @@
 // file choosers.
 #include "options/optionswindow.h"
 
+#include "app/displayflags.h"
 #include "app/mainwindow.h"
 #include "app/statusbar.h"
 #include "fakedialogs.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -39,6 +41,7 @@ const QStringList kService = {"Check2", "Check3", "Check6", "Check4", "Check5", 
                               "Label2", "Label3", "Label6", "Label4", "Label5", "Label7"};
 const QStringList kTrade = {"Check8", "Check9", "Check10", "Check11",
                             "Label8", "Label9", "Label10", "Label11"};
+const QStringList kMail = {"LabelMail1", "mailcommercial", "LabelMail2", "mailresponsable"};
 
 // Image elements of the return and loan sheets, and which were asked for.
 struct FakeSheets {
@@ -71,10 +74,19 @@ private slots:
         OptionsWindow window(nullptr, {});
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("options Orvane v3.00"));
-        for (const QString &name : kGeneral + kService + kTrade)
+        for (const QString &name : kGeneral + kService + kTrade + kMail)
             QVERIFY2(!child(window, name)->isVisible(), qPrintable(name));
         for (const char *name : {"optiongeneral", "option1", "option2", "Line1", "Command1"})
             QVERIFY2(child(window, name)->isVisible(), name);
+        // The recipients' page button lies on no control of any page.
+        auto *mail = window.findChild<QPushButton *>("optionmail");
+        QVERIFY(mail->isVisible());
+        QCOMPARE(mail->text(), QStringLiteral("E-mail"));
+        QVERIFY(window.rect().contains(mail->geometry()));
+        for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w != mail)
+                QVERIFY2(!w->geometry().intersects(mail->geometry()), qPrintable(w->objectName()));
+        }
     }
 
     void pageButtonsShowOnePage_data()
@@ -120,7 +132,7 @@ private slots:
         QFETCH(bool, before);
         QFETCH(bool, after);
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            store(f.key, stored);
+            store(settings::key(f.flag), stored);
         OptionsWindow window(nullptr, {});
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
             check(window, f.box)->setChecked(before);
@@ -132,7 +144,7 @@ private slots:
     void firstStatesWhereNoFlagDecides()
     {
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            store(f.key, "7");
+            store(settings::key(f.flag), "7");
         OptionsWindow window(nullptr, {});
         window.loadFlags();
         const QStringList ticked = {"Check5", "Check7", "Check8", "Check9", "Check10", "Check11"};
@@ -146,7 +158,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         for (const OptionsWindow::FlagBox &f : OptionsWindow::flags())
-            QTest::newRow(f.key) << QString::fromLatin1(f.key);
+            QTest::newRow(qPrintable(settings::key(f.flag))) << settings::key(f.flag);
     }
 
     void flagRoundTrip()
@@ -202,7 +214,7 @@ private slots:
         main.show();
         QWidget *target = main.findChild<QWidget *>(control);
         QVERIFY(target && target->isVisible());
-        OptionsWindow window(&main, {});
+        OptionsWindow window([&main](const settings::FlagOf &flagOf) { applyDisplayFlags(main, flagOf); }, {});
         window.loadFlags();
         for (bool ticked : {false, true, false}) {
             window.show();
@@ -276,6 +288,72 @@ private slots:
         QCOMPARE(setting("optionimage"), QStringLiteral("1"));
     }
 
+    // The recipients' page: its own button shows it alone; "ok" stores
+    // addresses and refuses what does not look like one, storing nothing.
+    void recipientsPage_data()
+    {
+        QTest::addColumn<QString>("commercial");
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("refused");   // message; empty: accepted
+        const QString badCommercial =
+            QStringLiteral("L'adresse e-mail du service commercial n'est pas valide");
+        const QString badManager =
+            QStringLiteral("L'adresse e-mail du responsable des appels n'est pas valide");
+        QTest::newRow("two addresses") << "ventes@exemple.fr" << "chef.sav@atelier-son.fr" << "";
+        QTest::newRow("none: the mail program asks") << "" << "" << "";
+        QTest::newRow("accented domain") << QStringLiteral("sav@café.fr") << "" << "";
+        QTest::newRow("a bare word") << "commercial" << "chef@exemple.fr" << badCommercial;
+        QTest::newRow("no domain") << "ventes@exemple.fr" << "chef@" << badManager;
+        QTest::newRow("two in one box") << "a@b.fr, c@d.fr" << "" << badCommercial;
+        QTest::newRow("a blank inside") << "" << "chef sav@exemple.fr" << badManager;
+        QTest::newRow("query smuggled") << "a@b.fr?cc=x@y.fr" << "" << badCommercial;
+    }
+
+    void recipientsPage()
+    {
+        QFETCH(QString, commercial);
+        QFETCH(QString, manager);
+        QFETCH(QString, refused);
+        store("mailcommercial", "ancien@exemple.fr");
+        test::FakeDialogs dialogs;
+        OptionsWindow window(nullptr, {});
+        window.loadFlags();
+        window.show();
+        ORVANE_CLICK(window.findChild<QPushButton *>("optionmail"));
+        for (const QString &name : kGeneral + kService + kTrade)
+            QVERIFY2(!child(window, name)->isVisible(), qPrintable(name));
+        auto *commercialBox = window.findChild<QLineEdit *>("mailcommercial");
+        auto *managerBox = window.findChild<QLineEdit *>("mailresponsable");
+        QCOMPARE(commercialBox->text(), QStringLiteral("ancien@exemple.fr"));
+        QCOMPARE(window.findChild<QLabel *>("LabelMail1")->buddy(), commercialBox);
+        commercialBox->clear();
+        ORVANE_TYPE(commercialBox, commercial);
+        ORVANE_TYPE(managerBox, manager);
+        check(window, "Check1")->setChecked(false);
+        ORVANE_CLICK(window.findChild<QPushButton *>("Command1"));
+
+        if (refused.isEmpty()) {
+            QVERIFY(dialogs.shown().isEmpty());
+            QVERIFY(!window.isVisible());
+            QCOMPARE(setting("mailcommercial"), commercial);
+            QCOMPARE(setting("mailresponsable"), manager);
+            QCOMPARE(setting("optionimage"), QStringLiteral("0"));
+        } else {
+            QCOMPARE(dialogs.messages(), QStringList{refused});
+            QVERIFY(window.isVisible());
+            QCOMPARE(setting("mailcommercial"), QStringLiteral("ancien@exemple.fr"));
+            QCOMPARE(setting("mailresponsable"), kAbsent);
+            QCOMPARE(setting("optionimage"), kAbsent);
+            QCOMPARE(commercialBox->text(), commercial); // the typing stays
+        }
+
+        // Another page hides the recipients.
+        window.show();
+        ORVANE_CLICK(window.findChild<QPushButton *>("optiongeneral"));
+        for (const QString &name : kMail)
+            QVERIFY2(!child(window, name)->isVisible(), qPrintable(name));
+    }
+
     void fileChoosers_data()
     {
         QTest::addColumn<QString>("button");
@@ -285,6 +363,8 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("filters");
         QTest::addColumn<int>("preselected");
+        // The file the dialog starts on, in its folder: the one it replaces.
+        QTest::addColumn<QString>("opensOn");
 
         const QStringList pictures = {"Tous les fichiers (*.*)", "Fichiers jpg(*.jpg)",
                                       "Fichiers Bitmap (*.bmp)"};
@@ -295,21 +375,31 @@ private slots:
         const QString chooserDefault = paths::pictureChooser();
 
         QTest::newRow("picture chosen") << "changer" << "/img/é t.bmp" << kAbsent
-                                        << "cheminimage" << "/img/é t.bmp" << pictures << 1;
+                                        << "cheminimage" << "/img/é t.bmp" << pictures << 1
+                                        << chooserDefault;
         QTest::newRow("picture cancelled, none stored")
-            << "changer" << "" << kAbsent << "cheminimage" << chooserDefault << pictures << 1;
+            << "changer" << "" << kAbsent << "cheminimage" << chooserDefault << pictures << 1
+            << chooserDefault;
         QTest::newRow("picture cancelled, one stored")
-            << "changer" << "" << "/a.jpg" << "cheminimage" << "/a.jpg" << pictures << 1;
+            << "changer" << "" << "/a.jpg" << "cheminimage" << "/a.jpg" << pictures << 1
+            << "/a.jpg";
         QTest::newRow("service base chosen") << "Command3" << "/b/s.mdb" << kAbsent
-                                             << "cheminbase" << "/b/s.mdb" << service << 2;
-        QTest::newRow("service base cancelled") << "Command3" << "" << "/old.mdb"
-                                                << "cheminbase" << "/old.mdb" << service << 2;
+                                             << "cheminbase" << "/b/s.mdb" << service << 2
+                                             << paths::serviceDatabase();
+        QTest::newRow("service base cancelled") << "Command3" << "" << "/old/o.mdb"
+                                                << "cheminbase" << "/old/o.mdb" << service << 2
+                                                << "/old/o.mdb";
         QTest::newRow("service base cancelled, none stored")
-            << "Command3" << "" << kAbsent << "cheminbase" << kAbsent << service << 2;
-        QTest::newRow("trade base chosen") << "Command4" << "/b/t.mdb" << "/old.mdb"
-                                           << "cheminbaseb" << "/b/t.mdb" << trade << 2;
+            << "Command3" << "" << kAbsent << "cheminbase" << kAbsent << service << 2
+            << paths::serviceDatabase();
+        QTest::newRow("service base stored empty") << "Command3" << "" << "" << "cheminbase" << ""
+                                                   << service << 2 << paths::serviceDatabase();
+        QTest::newRow("trade base chosen") << "Command4" << "/b/t.mdb" << "/old/o.mdb"
+                                           << "cheminbaseb" << "/b/t.mdb" << trade << 2
+                                           << "/old/o.mdb";
         QTest::newRow("trade base cancelled")
-            << "Command4" << "" << kAbsent << "cheminbaseb" << kAbsent << trade << 2;
+            << "Command4" << "" << kAbsent << "cheminbaseb" << kAbsent << trade << 2
+            << paths::tradeDatabase();
     }
 
     void fileChoosers()
@@ -321,6 +411,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QStringList, filters);
         QFETCH(int, preselected);
+        QFETCH(QString, opensOn);
         store(key, before);
         test::FakeDialogs dialogs;
         if (answer.isEmpty())
@@ -336,6 +427,7 @@ private slots:
         QCOMPARE(dialogs.shown().first().kind, test::FakeDialogs::Kind::OpenFile);
         QCOMPARE(dialogs.shown().first().filters, filters);
         QCOMPARE(dialogs.shown().first().selectedFilter, preselected);
+        QCOMPARE(dialogs.shown().first().selectedFile, opensOn);
         QCOMPARE(setting(key), after);
         QVERIFY(window.isVisible()); // a choice does not close the window
     }

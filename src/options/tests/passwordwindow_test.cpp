@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("changed, new one") << digest << "nouveau" << true;
         QTest::newRow("changed, default refused") << digest << "velkandor" << false;
         QTest::newRow("changed, the digest typed") << digest << digest.left(30) << false;
-        QTest::newRow("stored empty, default") << "" << "velkandor" << false;
+        // An empty `pass` counts as none, as in the change window.
+        QTest::newRow("stored empty, default") << "" << "velkandor" << true;
         QTest::newRow("stored empty, empty box") << "" << "" << false;
         QTest::newRow("left in clear, right") << "ancien" << QStringLiteral("ancien") << true;
         QTest::newRow("left in clear, wrong") << "ancien" << QStringLiteral("Ancien") << false;
@@ -108,6 +109,25 @@ private slots:
         ORVANE_TYPE(window.passwordBox(), QStringLiteral("velkandor"));
         ORVANE_CLICK(window.findChild<QPushButton *>("Command1"));
         QCOMPARE(storedPassword(), kAbsent);
+    }
+
+    // Enter in the box presses "ok": wrong, then right.
+    void enterPressesOk()
+    {
+        storePassword(kAbsent);
+        test::FakeDialogs dialogs;
+        PasswordWindow window;
+        QSignalSpy accepted(&window, &PasswordWindow::accepted);
+        window.open();
+        ORVANE_TYPE(window.passwordBox(), QStringLiteral("faux"));
+        QTest::keyClick(window.passwordBox(), Qt::Key_Return);
+        QCOMPARE(dialogs.messages(),
+                 QStringList{QStringLiteral("mot de passe incorrect, ré-essayer !")});
+        window.passwordBox()->clear();
+        ORVANE_TYPE(window.passwordBox(), QStringLiteral("velkandor"));
+        QTest::keyClick(window.passwordBox(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!window.isVisible());
     }
 
     void eachOpeningEmptiesTheBox()

@@ -176,6 +176,16 @@ private slots:
         QCOMPARE(shownFolder, folder);
         QCOMPARE(QDir::fromNativeSeparators(chosen), folder + "/b.bmp");
 
+        // A file whose folder is not there yet: the nearest folder above it.
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QVERIFY(!dialogs.openFile(&owner, QString(), filters, 0, folder + "/new/deeper/b.mdb",
+                                  &chosen));
+        QVERIFY(handled);
+        QCOMPARE(shownFolder, folder);
+
         whenShown<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
         chosen = "unchanged";
         QVERIFY(!dialogs.openFile(&owner, "Choisir une image", filters, 0, QString(), &chosen));
@@ -197,6 +207,25 @@ private slots:
         QVERIFY(dialogs.openUrl(url));
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(caughtUrls, QList<QUrl>{url});
+    }
+
+    // A mail address the desktop cannot open leaves nothing of it in the
+    // log (this platform has no launcher, and says so with the address).
+    void mailAddressNeverLogged()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+        const QUrl url("mailto:?subject=Pr%C3%AAt&body=Client%20Confidentiel");
+        dialogs.openUrl(url);
+        const QStringList throughDialogs = logged;
+        // Handed to the desktop directly, the same address is logged whole.
+        QDesktopServices::openUrl(url);
+        qInstallMessageHandler(previous);
+        for (const QString &line : throughDialogs)
+            QVERIFY2(!line.contains(QStringLiteral("Confidentiel")), qPrintable(line));
+        QVERIFY(logged.join(' ').contains(QStringLiteral("Confidentiel")));
     }
 };
 

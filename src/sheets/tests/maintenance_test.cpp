@@ -5,12 +5,14 @@
 #include "data/recordsource.h"
 #include "fakedialogs.h"
 #include "platform/paths.h"
+#include "sheets/labelplate.h"
 #include "settings/settingsstore.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,13 +111,39 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Recherche de maintenance"));
         QCOMPARE(w->findChild<QLabel *>("Label4")->text(),
                  QStringLiteral("Du") + QString(38, ' ') + QStringLiteral("Au:"));
-        for (const char *box : {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"})
-            QVERIFY2(!w->findChild<QLineEdit *>(box)->isEnabled(), box);
+        // Nobody types into the boxes, yet their text is drawn as text, not
+        // greyed out as a disabled box's would be.
+        for (const char *box : {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"}) {
+            auto *edit = w->findChild<QLineEdit *>(box);
+            QVERIFY2(edit->isEnabled() && edit->isReadOnly(), box);
+            QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+        }
+        // "Est en maintenance :" is drawn whole, its " :" beside the flag
+        // box rather than under it, and the box holds its letter.
+        auto *caption = w->findChild<QLabel *>("Label3");
+        auto *flag = w->findChild<QLineEdit *>("ouinonmaint");
+        QCOMPARE(caption->text(), QStringLiteral("Est en maintenance :"));
+        QVERIFY(flag->x() >= caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()));
+        QVERIFY(flag->geometry().right() < w->width());
+        // Frame and inner margins take about 4 pixels a side.
+        QVERIFY(flag->width() >= flag->fontMetrics().horizontalAdvance(QStringLiteral("O")) + 8);
         QCOMPARE(w->recordSource()->objectName(), QStringLiteral("baseRv"));
 
         test::FakeDialogs dialogs;
         w->lookUp(QStringLiteral("Monnayeur"), QStringLiteral("MN3-01-4527"));
         QVERIFY(w->isVisible());
+        // The answer is drawn at full contrast: its darkest pixel against the
+        // box's ground.
+        for (const char *name : {"ouinonmaint", "numseriemaint"}) {
+            auto *box = w->findChild<QLineEdit *>(name);
+            const QImage drawn = box->grab().toImage();
+            const QColor ground = box->palette().color(QPalette::Base);
+            double best = 1;
+            for (int y = 3; y < drawn.height() - 3; ++y)
+                for (int x = 3; x < drawn.width() - 3; ++x)
+                    best = qMax(best, contrastRatio(ground, drawn.pixelColor(x, y)));
+            QVERIFY2(best >= 7, name);
+        }
         ORVANE_CLICK(w->findChild<QPushButton *>("Command1"));
         QVERIFY(!w->isVisible());
         QCOMPARE(text(*w, "ouinonmaint"), QStringLiteral("Oui")); // kept until the next lookup
@@ -126,13 +154,13 @@ private slots:
         QTest::addColumn<QString>("path");      // cheminbaseb; "<absent>" for none
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("copied");       // equipment and serial copied
+        QTest::addColumn<bool>("cleared");  // the previous answer is gone
         QTest::newRow("empty serial")
             << kTrade << "" << QStringLiteral("Veuillez entrer le numéro de série") << false;
-        QTest::newRow("missing file") << "/nonexistent/b.mdb" << "PX5-A01-1062" << kFailure << true;
+        QTest::newRow("missing file") << "/nonexistent/b.mdb" << "MN3-01-4527" << kFailure << true;
         QTest::newRow("not a database") << QStringLiteral(ORVANE_TESTDATA "/fixtures/README.md")
-                                        << "PX5-A01-1062" << kFailure << true;
-        QTest::newRow("built-in path holds no file") << "<absent>" << "PX5-A01-1062" << kFailure
+                                        << "MN3-01-4527" << kFailure << true;
+        QTest::newRow("built-in path holds no file") << "<absent>" << "MN3-01-4527" << kFailure
                                                      << true;
     }
 
@@ -141,19 +169,30 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, serial);
         QFETCH(QString, message);
-        QFETCH(bool, copied);
+        QFETCH(bool, cleared);
+        test::FakeDialogs dialogs;
+        QWidget main;
+        MaintenanceWindow *w = maintenanceWindow(&main);
+        // A first lookup finds a contract; its window is closed with "ok".
+        w->lookUp(QStringLiteral("PC caisse"), QStringLiteral("PX5-A01-1062"));
+        QCOMPARE(text(*w, "ouinonmaint"), QStringLiteral("O"));
+        ORVANE_CLICK(w->findChild<QPushButton *>("Command1"));
+
         test::clearSettings();
         if (path != "<absent>")
             SettingsStore::SaveSetting("option", "option", "cheminbaseb", path);
         QFile::remove(paths::tradeDatabase());
-        test::FakeDialogs dialogs;
-        QWidget main;
-        MaintenanceWindow *w = maintenanceWindow(&main);
         w->lookUp(QStringLiteral("Monnayeur"), serial);
         QCOMPARE(dialogs.messages(), QStringList{message});
         QCOMPARE(dialogs.shown().first().caption, QStringLiteral("Orvane-Pro"));
         QVERIFY(!w->isVisible());
-        QCOMPARE(text(*w, "numseriemaint"), copied ? serial : QString());
+        // A failed lookup leaves no answer at all, so that nothing reads as
+        // "no contract" beside the new serial number; a refused empty serial
+        // number leaves the previous lookup whole.
+        const QStringList previous = {"PC caisse", "PX5-A01-1062", "O", "04/03/2001", "04/03/2002"};
+        const char *boxes[] = {"materielmaint", "numseriemaint", "ouinonmaint", "dumaint", "aumaint"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(text(*w, boxes[i]), cleared ? QString() : previous[i]);
         QCOMPARE(w->recordSource()->databaseName(),
                  path == "<absent>" ? paths::tradeDatabase() : path);
     }

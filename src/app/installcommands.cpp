@@ -1,5 +1,6 @@
-#include "commands/installcommands.h"
+#include "app/installcommands.h"
 
+#include "app/displayflags.h"
 #include "app/mainwindow.h"
 #include "commands/mailcommand.h"
 #include "commands/printcommand.h"
@@ -52,7 +53,11 @@ void installCommandsAndOptions(MainWindow &window)
         QObject::connect(item, &QAction::triggered, print, &PrintCommand::print);
 
     // The options "ok" loads the picture into the return or loan sheet.
-    auto *options = new OptionsController(&window, [registry](int n) -> QWidget * {
+    MainWindow *main = &window;
+    const auto applyDisplay = [main](const settings::FlagOf &flagOf) {
+        applyDisplayFlags(*main, flagOf);
+    };
+    auto *options = new OptionsController(&window, applyDisplay, [registry](int n) -> QWidget * {
         try {
             SheetWindow *sheet = registry->sheet(n);
             return sheet ? sheet->image1() : nullptr;

@@ -1,6 +1,6 @@
 // The main window's buttons and menu items reach the commands, the options
 // and the maintenance lookup.
-#include "commands/installcommands.h"
+#include "app/installcommands.h"
 
 #include "app/mainwindow.h"
 #include "data/recordsource.h"
@@ -60,7 +60,7 @@ private slots:
         ORVANE_CLICK(main->toolButton("Command5")); // "Effacer", answered No
         ORVANE_CLICK(main->toolButton("mail"));     // "@"
         QCOMPARE(dialogs.urls().size(), 1);
-        QVERIFY(dialogs.urls().first().toString().startsWith("mailto:commercial?subject=Pr"));
+        QVERIFY(dialogs.urls().first().toString().startsWith("mailto:?subject=Pr"));
         dialogs.cancelPrinter();
         main->menuAction("Imprimer")->trigger();
         QCOMPARE(dialogs.messages(),
