@@ -63,6 +63,14 @@ void RecordCommands::newRecord()
     bool started = false;
     bool wasOpen = false;
     if (h.source) {
+        // A sheet opened but never selected: its records are selected
+        // first, so that the new record has somewhere to go.
+        if (!h.source->isOpen() && !h.source->databaseName().isEmpty()) {
+            try {
+                h.source->Refresh();
+            } catch (const std::exception &) {
+            }
+        }
         wasOpen = h.source->isOpen();
         try {
             h.source->Recordset().AddNew();
@@ -92,6 +100,9 @@ void RecordCommands::save()
             return;
         const SheetHandle h = need(sheets_, *n);
         h.source->UpdateRecord();
+        // A new record nobody typed into is not stored and stays shown.
+        if (h.source->isAddingNew())
+            return;
         OpenRecordset &set = h.source->Recordset();
         set.setBookmark(set.LastModified());
     } catch (const std::exception &) {
@@ -114,18 +125,23 @@ void RecordCommands::remove()
                                           QStringLiteral("Etes-vous sûr de vouloir effacer cette donnée?"),
                                           QStringLiteral("Confirmation de la suppression d'un donnée")))
             return;
+        // Deleting a new record drops it and shows again the record it was
+        // started from: there is no move to make.
+        const auto deleteAndMoveBack = [&h] {
+            const bool wasNew = h.source->isAddingNew();
+            OpenRecordset &set = h.source->Recordset();
+            set.Delete();
+            if (!wasNew)
+                set.MovePrevious();
+        };
         if (*n == 0) {
             try {
-                OpenRecordset &set = h.source->Recordset();
-                set.Delete();
-                set.MovePrevious();
+                deleteAndMoveBack();
             } catch (const std::exception &) {
             }
             return;
         }
-        OpenRecordset &set = h.source->Recordset();
-        set.Delete();
-        set.MovePrevious();
+        deleteAndMoveBack();
     } catch (const std::exception &) {
         Dialogs::instance().message(dialogParent_, failure);
     }

@@ -264,6 +264,24 @@ struct RecordSource::Impl {
 
     bool onRecord() const { return set && (set->adding || set->pos == Pos::Row); }
 
+    // Whether the user typed into a box of the new record. A new record whose
+    // only change is its author label, set by "Nouveau", holds nothing worth
+    // storing.
+    bool newRecordTyped() const {
+        for (const auto &b : bindings)
+            if (b->kind != Binding::Label && b->column >= 0 && b->changed()) return true;
+        return false;
+    }
+
+    // Whether leaving the current record now would write it.
+    bool hasPendingChanges() const {
+        if (!onRecord()) return false;
+        if (set->adding) return newRecordTyped();
+        for (const auto &b : bindings)
+            if (b->column >= 0 && b->changed()) return true;
+        return false;
+    }
+
     // The changed boxes as field values: text in the engine's UTF-8, an
     // emptied box as NULL, line breaks of multi-line boxes as CR LF.
     jet::FieldValues pendingValues() const {
@@ -290,8 +308,9 @@ struct RecordSource::Impl {
     }
 
     // Writes the changed boxes into the current record, if there is one
-    // (binding rule 3). A new record with nothing typed is dropped. Throws,
-    // leaving everything as it was, when the engine refuses the write.
+    // (binding rule 3). A new record with nothing typed into its boxes is
+    // dropped. Throws, leaving everything as it was, when the engine refuses
+    // the write.
     void writePending(const jet::FieldValues &values) {
         if (!onRecord()) return;
         writeCurrent(values);
@@ -310,7 +329,7 @@ struct RecordSource::Impl {
 
     void writeCurrent(const jet::FieldValues &values) {
         if (set->adding) {
-            if (!values.empty()) {
+            if (newRecordTyped()) {
                 const jet::Bookmark b = set->db->insert(set->table, values);
                 set->rows.push_back(b);
                 set->lastModified = b;
@@ -364,11 +383,15 @@ struct RecordSource::Impl {
         open();
         checkEngineFree();
         const jet::FieldValues values = pendingValues();
-        const bool inserts = set->adding && !values.empty();
+        const bool inserts = set->adding && newRecordTyped();
         const int count = int(set->rows.size()) + (inserts ? 1 : 0);
-        if (!target(m, count)) fail(jet::ErrorCode::NoCurrentRow, "no record to move to");
+        // A new record is stored by whatever move leaves it; when the move
+        // cannot be made from where the record was started (past the end,
+        // on an empty selection), the stored record becomes current.
+        std::optional<int> reached = target(m, count);
+        if (!reached && !inserts) fail(jet::ErrorCode::NoCurrentRow, "no record to move to");
         writePending(values);
-        const int to = *target(m, count);
+        const int to = reached ? *reached : count - 1;
         std::optional<jet::Row> row;
         if (to >= 0 && to < count) row = set->db->read(set->table, set->rows[size_t(to)]);
         place(to);
@@ -419,8 +442,7 @@ void OpenRecordset::AddNew() {
     OpenSet &set = d.open();
     checkEngineFree();
     const jet::FieldValues values = d.pendingValues();
-    const bool wasAdding = set.adding;
-    const bool inserts = wasAdding && !values.empty();
+    const bool inserts = set.adding && d.newRecordTyped();
     d.writePending(values);
     if (inserts) d.place(int(set.rows.size()) - 1);  // the record just inserted
     set.adding = true;
@@ -431,7 +453,16 @@ void OpenRecordset::AddNew() {
 void OpenRecordset::Delete() {
     auto &d = *owner_->d_;
     OpenSet &set = d.open();
-    if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    if (set.adding) {
+        // A new record is not in the table yet: deleting it drops it, and
+        // the record it was started from shows again.
+        checkEngineFree();
+        set.adding = false;
+        d.loadCurrent();
+        emit owner_->recordLoaded();
+        return;
+    }
+    if (set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
     checkEngineFree();
     const jet::Bookmark b = set.rows[size_t(set.index)];
     set.db->remove(set.table, b);
@@ -554,7 +585,9 @@ void RecordSource::UpdateRecord() {
     checkEngineFree();
     const jet::FieldValues values = d_->pendingValues();
     if (set.adding) {
-        // An explicit save stores the new record even when nothing was typed.
+        // A new record with nothing typed into it is not stored: it stays
+        // current, empty, for the user to fill.
+        if (!d_->newRecordTyped()) return;
         const jet::Bookmark b = set.db->insert(set.table, values);
         set.rows.push_back(b);
         set.lastModified = b;
@@ -579,6 +612,7 @@ void RecordSource::setDatabaseOpener(DatabaseOpener opener) { databaseOpener() =
 bool RecordSource::isOpen() const { return d_->set != nullptr; }
 bool RecordSource::hasCurrentRecord() const { return d_->onRecord(); }
 bool RecordSource::isAddingNew() const { return d_->set && d_->set->adding; }
+bool RecordSource::hasPendingChanges() const { return d_->hasPendingChanges(); }
 
 void RecordSource::bind(QWidget *box, const QString &field) {
     if (!box) return;

@@ -73,19 +73,24 @@ class RecordSource;
 class OpenRecordset {
 public:
     // Writes pending changes, then starts a new, empty record: the bound
-    // boxes show it empty. It is inserted when it is next written (rule 3).
+    // boxes show it empty. It is inserted when it is next written (rule 3),
+    // provided something was typed into one of its boxes: a new record whose
+    // only change is its author label is dropped instead.
     void AddNew();
     // Removes the current record from its table at once; then no record is
-    // current (boxes empty) until the next move. Fails with no current
-    // record (also while a new record is being added).
+    // current (boxes empty) until the next move. On a new record it drops
+    // that record instead (nothing is written) and the record current before
+    // AddNew shows again. Fails with no current record.
     void Delete();
     // Write pending changes, then move. MoveFirst/MoveLast fail on an empty
     // set. MoveNext from the last record (MovePrevious from the first) leaves
     // no record current; moving on in the same direction from there fails.
     // After Delete, MovePrevious gives the record before the deleted one and
     // MoveNext the one after it. From a new record, moves are made from the
-    // record that was current before AddNew. A move that cannot be made
-    // fails before writing anything.
+    // record that was current before AddNew; where no such move can be made
+    // (past the end, an empty set), a typed new record is still inserted and
+    // becomes current. Any other move that cannot be made fails before
+    // writing anything.
     void MoveFirst();
     void MoveLast();
     void MovePrevious();
@@ -161,9 +166,11 @@ public:
     // Writes the changed boxes into the current record (rule 3). An existing
     // record stays current and is shown as stored; with nothing changed it
     // is not written but still becomes the LastModified record, so that a
-    // save followed by a move to LastModified works on an untouched record. A new record is inserted
-    // and the record current before AddNew becomes current again. Fails when
-    // no record is current or the write fails.
+    // save followed by a move to LastModified works on an untouched record.
+    // A new record is inserted and the record current before AddNew becomes
+    // current again; a new record with nothing typed into its boxes is not
+    // stored and stays current. Fails when no record is current or the
+    // write fails.
     void UpdateRecord();
 
     // The open set; throws jet::Error(NoCurrentRow) when nothing is open.
@@ -174,6 +181,9 @@ public:
     bool hasCurrentRecord() const;
     // Whether the current record is a new one started with AddNew.
     bool isAddingNew() const;
+    // Whether leaving the current record would write it: a box (or label) of
+    // an existing record changed, or a box of a new record typed into.
+    bool hasPendingChanges() const;
 
     // Binds a QLineEdit, QTextEdit, QPlainTextEdit or QLabel to a field of
     // the selection (the name matches columns without regard to case).

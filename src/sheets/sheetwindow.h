@@ -17,6 +17,11 @@ class RecordSource;
 // driven by their facts (sheetfacts.h) and layouts (sheetlayouts.h); every
 // control carries the objectName its sheet gives it.
 //
+// The bound boxes are read-only while no record is current (before the
+// first selection, past either end, after a delete, on an empty selection):
+// typing there could not be stored. A key typed into them then shows
+// noRecordHint() beside the box.
+//
 // The window owns its record source (a child named "BaseR", "BaseRb" or
 // "baseRb") and never destroys it: closing a sheet only hides it, keeping the
 // selection, the current record and anything typed but not saved.
@@ -57,6 +62,10 @@ public:
     // refuses is ignored.
     void navigate(Move move);
 
+    // The hint shown when the user types into a box while no record is
+    // current: the boxes then take no typing (it would have nowhere to go).
+    static QString noRecordHint();
+
     // The sale sheet's "ok": shows the contract date boxes when the flag box
     // holds exactly "o" or "O", hides them otherwise. Writes nothing.
     void applyContractFlag();
@@ -65,16 +74,20 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
+    // Bound boxes take typing only while a record (or a new one) is current.
+    void updateEditable();
 
     const SheetFacts &facts_;
     RecordSource *source_ = nullptr;
     QLabel *image1_ = nullptr;
+    QList<QWidget *> boundBoxes_;
     QPixmap background_;
     QSize clientSize_;
 };

@@ -88,32 +88,6 @@ struct Desk {
     }
 };
 
-// Whether the engine of this build writes (deleting a record of a scratch
-// copy); the tests of writing commands need it.
-bool engineWrites()
-{
-    QTemporaryDir dir;
-    const QString db = dir.filePath("probe.mdb");
-    QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3b.mdb"), db);
-    QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    RecordSource probe;
-    probe.setDatabaseName(db);
-    probe.setRecordSource(QStringLiteral("location"));
-    try {
-        probe.Refresh();
-        probe.Recordset().Delete();
-        return true;
-    } catch (const jet::Error &e) {
-        return e.code() != jet::ErrorCode::Unsupported;
-    }
-}
-
-#define REQUIRE_WRITES()                                                                      \
-    do {                                                                                      \
-        if (!engineWrites())                                                                  \
-            QSKIP("the database engine of this build does not write");                        \
-    } while (0)
-
 int pageNumber(const QString &page) { return page == kAbsent ? 0 : page.toInt(); }
 
 // The client box of sheet n.
@@ -310,7 +284,6 @@ private slots:
     void newThenSave()
     {
         QFETCH(QString, page);
-        REQUIRE_WRITES();
         Desk desk(page);
         const int n = pageNumber(page);
         SheetWindow *s = desk.viewed(n);
@@ -391,8 +364,6 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, message);
         QFETCH(int, deleted);
-        if (state == "viewed" && answer == 1)
-            REQUIRE_WRITES();
         Desk desk(page);
         const int n = pageNumber(page);
         SheetWindow *s = nullptr;
@@ -431,7 +402,6 @@ private slots:
 
     void deletingTheFirstRecordLeavesNoneCurrent()
     {
-        REQUIRE_WRITES();
         Desk desk(QStringLiteral("3"));
         SheetWindow *s = desk.viewed(3);
         test::FakeDialogs dialogs;

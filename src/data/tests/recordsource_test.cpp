@@ -45,8 +45,7 @@ public:
         }
         source = new RecordSource(this);
         source->setObjectName(table.recordSource);
-        const QStringList missing = source->bindFields(this, table);
-        Q_ASSERT(missing.isEmpty());
+        missing = source->bindFields(this, table);
     }
 
     QString text(const QString &box) const {
@@ -71,6 +70,7 @@ public:
     }
 
     RecordSource *source;
+    QStringList missing;  // boxes bindFields() did not find
 };
 
 // Replaces a box's text the way a user does: select all, delete, type.
@@ -182,6 +182,13 @@ public:
         base_->update(table, row, values);
     }
     void remove(const std::string &table, jet::Bookmark row) override { base_->remove(table, row); }
+    void updateIfUnchanged(const std::string &table, jet::Bookmark row, const jet::Row &expected,
+                           const jet::FieldValues &values) override {
+        base_->updateIfUnchanged(table, row, expected, values);
+    }
+    void removeIfUnchanged(const std::string &table, jet::Bookmark row, const jet::Row &expected) override {
+        base_->removeIfUnchanged(table, row, expected);
+    }
     jet::Row read(const std::string &table, jet::Bookmark row) override { return base_->read(table, row); }
     void setTextConversion(const jet::TextConversion &c) override { base_->setTextConversion(c); }
 
@@ -314,6 +321,8 @@ static const TableInfo &returns() { return *schema::tableForSheet(0); }
 
 void RecordSourceTest::doesNotOpenByItself() {
     BoundWindow w(loans());
+    QVERIFY2(w.missing.isEmpty(), qPrintable(w.missing.join(' ')));
+    QVERIFY2(BoundWindow(returns()).missing.isEmpty(), "a return box is not bound");
     w.source->setDatabaseName(service_);
     w.source->setRecordSource(schema::initialSelection(loans()));
     w.show();
