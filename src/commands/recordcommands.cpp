@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "platform/dialogs.h"
 #include "settings/settingsstore.h"
+#include "sheets/writeguard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,8 +74,8 @@ void RecordCommands::newRecord()
         }
         wasOpen = h.source->isOpen();
         try {
-            h.source->Recordset().AddNew();
-            started = true;
+            started = writeguard::run(dialogParent_, *h.source,
+                                      [&h] { h.source->Recordset().AddNew(); });
         } catch (const std::exception &) {
         }
     }
@@ -99,7 +100,8 @@ void RecordCommands::save()
         if (!activesheet::isSheet(n))
             return;
         const SheetHandle h = need(sheets_, *n);
-        h.source->UpdateRecord();
+        if (!writeguard::run(dialogParent_, *h.source, [&h] { h.source->UpdateRecord(); }))
+            return;
         // A new record nobody typed into is not stored and stays shown.
         if (h.source->isAddingNew())
             return;
@@ -127,10 +129,11 @@ void RecordCommands::remove()
             return;
         // Deleting a new record drops it and shows again the record it was
         // started from: there is no move to make.
-        const auto deleteAndMoveBack = [&h] {
+        const auto deleteAndMoveBack = [this, &h] {
             const bool wasNew = h.source->isAddingNew();
             OpenRecordset &set = h.source->Recordset();
-            set.Delete();
+            if (!writeguard::runDelete(dialogParent_, *h.source, [&set] { set.Delete(); }))
+                return;
             if (!wasNew)
                 set.MovePrevious();
         };
@@ -157,8 +160,12 @@ void RecordCommands::select(std::optional<int> n, const QString &failure,
         }
         const SheetHandle h = need(sheets_, *n);
         const QString s = statement(*n);
+        const QString previous = h.source->recordSource();
         h.source->setRecordSource(s);
-        h.source->Refresh();
+        // The typing pending on the current record is written first; when
+        // it cannot be, the selection stays as it was.
+        if (!writeguard::run(dialogParent_, *h.source, [&h] { h.source->Refresh(); }))
+            h.source->setRecordSource(previous);
     } catch (const std::exception &) {
         Dialogs::instance().message(dialogParent_, failure);
     }

@@ -30,6 +30,19 @@ namespace {
 
 [[noreturn]] void fail(jet::ErrorCode code, const char *text) { throw jet::Error(code, text); }
 
+// Runs a write of the user's typing; any failure comes out as a
+// RecordWriteError with the engine's code and text.
+template <class Write>
+auto writing(Write &&write) {
+    try {
+        return write();
+    } catch (const RecordWriteError &) {
+        throw;
+    } catch (const jet::Error &e) {
+        throw RecordWriteError(e.code(), e.text());
+    }
+}
+
 // Numeric dates are read day first unless the user's locale writes the
 // month first (the "C" locale counts as day first).
 bool localeReadsDayFirst() {
@@ -254,6 +267,9 @@ struct RecordSource::Impl {
     std::unique_ptr<OpenSet> set;
     std::vector<std::unique_ptr<Binding>> bindings;
     bool loading = false;
+    // The current record as it was read when it was loaded (or last
+    // written): another desk's change since then makes a write conflict.
+    std::optional<jet::Row> shown;
 
     enum class Move { First, Last, Previous, Next };
 
@@ -284,10 +300,13 @@ struct RecordSource::Impl {
 
     // The changed boxes as field values: text in the engine's UTF-8, an
     // emptied box as NULL, line breaks of multi-line boxes as CR LF.
-    jet::FieldValues pendingValues() const {
+    jet::FieldValues pendingValues() const { return boxValues(false); }
+
+    // The values of the changed boxes, or of every bound box (`all`).
+    jet::FieldValues boxValues(bool all) const {
         jet::FieldValues values;
         for (const auto &b : bindings) {
-            if (!b->changed() || b->column < 0) continue;
+            if (!b->box || b->column < 0 || (!all && !b->changed())) continue;
             QString text = b->text();
             const jet::Column &column = set->info.columns[size_t(b->column)];
             if (b->multiLine()) {
@@ -327,18 +346,36 @@ struct RecordSource::Impl {
         }
     }
 
+    // Inserts the new record, or updates the existing one provided nobody
+    // changed it since it was shown (else RecordWriteError: Conflict, or
+    // NoCurrentRow when it was deleted). Nothing is written on a failure.
     void writeCurrent(const jet::FieldValues &values) {
         if (set->adding) {
             if (newRecordTyped()) {
-                const jet::Bookmark b = set->db->insert(set->table, values);
+                const jet::Bookmark b = writing([&] { return set->db->insert(set->table, values); });
                 set->rows.push_back(b);
                 set->lastModified = b;
             }
             set->adding = false;
         } else if (!values.empty()) {
             const jet::Bookmark b = set->rows[size_t(set->index)];
-            set->db->update(set->table, b, values);
+            writing([&] {
+                if (shown)
+                    set->db->updateIfUnchanged(set->table, b, *shown, values);
+                else
+                    set->db->update(set->table, b, values);
+            });
             set->lastModified = b;
+            rememberStored(b);
+        }
+    }
+
+    // What a write just stored is what the next write must find.
+    void rememberStored(jet::Bookmark b) {
+        try {
+            shown = set->db->read(set->table, b);
+        } catch (const jet::Error &) {
+            shown.reset();
         }
     }
 
@@ -391,9 +428,21 @@ struct RecordSource::Impl {
         std::optional<int> reached = target(m, count);
         if (!reached && !inserts) fail(jet::ErrorCode::NoCurrentRow, "no record to move to");
         writePending(values);
-        const int to = reached ? *reached : count - 1;
+        int to = reached ? *reached : count - 1;
         std::optional<jet::Row> row;
-        if (to >= 0 && to < count) row = set->db->read(set->table, set->rows[size_t(to)]);
+        while (to >= 0 && to < int(set->rows.size())) {
+            try {
+                row = set->db->read(set->table, set->rows[size_t(to)]);
+                break;
+            } catch (const jet::Error &e) {
+                if (e.code() != jet::ErrorCode::NoCurrentRow) throw;
+            }
+            // Deleted by another desk since the selection was made: the
+            // next record in the same direction takes its place.
+            set->rows.erase(set->rows.begin() + to);
+            if (set->pos != Pos::Bof && to < set->index) --set->index;
+            if (m == Move::Previous || m == Move::Last) --to;
+        }
         place(to);
         load(row ? &*row : nullptr);
     }
@@ -413,6 +462,10 @@ struct RecordSource::Impl {
             b->marked = false;
             if (b->kind == Binding::Label) b->loadedText = b->text();
         }
+        if (row)
+            shown = *row;
+        else
+            shown.reset();
         loading = false;
     }
 
@@ -465,7 +518,17 @@ void OpenRecordset::Delete() {
     if (set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
     checkEngineFree();
     const jet::Bookmark b = set.rows[size_t(set.index)];
-    set.db->remove(set.table, b);
+    try {
+        writing([&] {
+            if (d.shown)
+                set.db->removeIfUnchanged(set.table, b, *d.shown);
+            else
+                set.db->remove(set.table, b);
+        });
+    } catch (const RecordWriteError &e) {
+        // Deleted by another desk already: it is gone, as the user wants.
+        if (e.code() != jet::ErrorCode::NoCurrentRow) throw;
+    }
     set.rows.erase(set.rows.begin() + set.index);
     set.pos = Pos::Deleted;
     d.load(nullptr);
@@ -583,22 +646,52 @@ void RecordSource::UpdateRecord() {
     OpenSet &set = d_->open();
     if (!d_->onRecord()) fail(jet::ErrorCode::NoCurrentRow, "no current record");
     checkEngineFree();
-    const jet::FieldValues values = d_->pendingValues();
-    if (set.adding) {
-        // A new record with nothing typed into it is not stored: it stays
-        // current, empty, for the user to fill.
-        if (!d_->newRecordTyped()) return;
-        const jet::Bookmark b = set.db->insert(set.table, values);
-        set.rows.push_back(b);
-        set.lastModified = b;
-        set.adding = false;
-    } else {
-        const jet::Bookmark b = set.rows[size_t(set.index)];
-        if (!values.empty()) set.db->update(set.table, b, values);
-        set.lastModified = b;
-    }
+    // A new record with nothing typed into it is not stored: it stays
+    // current, empty, for the user to fill.
+    if (set.adding && !d_->newRecordTyped()) return;
+    const bool existing = !set.adding;
+    d_->writeCurrent(d_->pendingValues());
+    if (existing) set.lastModified = set.rows[size_t(set.index)];
     d_->clearMarks();
     d_->loadCurrent();
+    emit recordLoaded();
+}
+
+void RecordSource::overwriteStored() {
+    OpenSet &set = d_->open();
+    if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    checkEngineFree();
+    const jet::FieldValues values = d_->boxValues(true);
+    jet::Bookmark b = set.rows[size_t(set.index)];
+    writing([&] {
+        try {
+            set.db->update(set.table, b, values);
+        } catch (const jet::Error &e) {
+            if (e.code() != jet::ErrorCode::NoCurrentRow) throw;
+            // Deleted meanwhile: stored again, in the same place of the set.
+            b = set.db->insert(set.table, values);
+            set.rows[size_t(set.index)] = b;
+        }
+    });
+    set.lastModified = b;
+    d_->clearMarks();
+    d_->loadCurrent();
+    emit recordLoaded();
+}
+
+void RecordSource::reloadStored() {
+    OpenSet &set = d_->open();
+    if (set.adding || set.pos != Pos::Row) fail(jet::ErrorCode::NoCurrentRow, "no current record");
+    checkEngineFree();
+    try {
+        const jet::Row row = set.db->read(set.table, set.rows[size_t(set.index)]);
+        d_->load(&row);
+    } catch (const jet::Error &e) {
+        if (e.code() != jet::ErrorCode::NoCurrentRow) throw;
+        set.rows.erase(set.rows.begin() + set.index);
+        set.pos = Pos::Deleted;
+        d_->load(nullptr);
+    }
     emit recordLoaded();
 }
 

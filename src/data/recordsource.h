@@ -31,6 +31,16 @@
 //     current have nowhere to go and are not written.
 //  4. No other operation writes.
 //
+// Several desks on one file: every read goes to the engine, which shows what
+// other programs committed, so a move shows a record as it is stored now; a
+// record another desk deleted since the selection was made is skipped by the
+// moves. The selection itself (which records it holds) is made by Refresh.
+// An existing record is written only if nobody changed it since it was
+// loaded: otherwise the write fails with RecordWriteError(Conflict), or
+// RecordWriteError(NoCurrentRow) when another desk deleted it, and nothing
+// is written. The caller settles it with the user: overwriteStored() keeps
+// what the boxes show, reloadStored() takes what is stored.
+//
 // Only the user-interface thread uses a record source.
 //
 // Refresh and the busy cursor: opening the file, running the selection and
@@ -67,6 +77,15 @@ namespace orvane {
 struct TableInfo;
 class RecordSource;
 
+// A write of the user's typing (rule 3, UpdateRecord, Delete) that failed:
+// the engine's code and text. Nothing was written; the boxes keep their
+// text and marks. Other failures (no record to move to, a selection not
+// understood, a read refused) are plain jet::Error.
+class RecordWriteError : public jet::Error {
+public:
+    using jet::Error::Error;
+};
+
 // The open set of a record source, as its callers see it. Obtained from
 // RecordSource::Recordset(), which fails when nothing is open. Every
 // operation acts on the owning record source's current open set.
@@ -80,7 +99,10 @@ public:
     // Removes the current record from its table at once; then no record is
     // current (boxes empty) until the next move. On a new record it drops
     // that record instead (nothing is written) and the record current before
-    // AddNew shows again. Fails with no current record.
+    // AddNew shows again. Fails with no current record, and with
+    // RecordWriteError(Conflict) when another desk changed the record since
+    // it was loaded (nothing is deleted); one another desk deleted already
+    // counts as deleted.
     void Delete();
     // Write pending changes, then move. MoveFirst/MoveLast fail on an empty
     // set. MoveNext from the last record (MovePrevious from the first) leaves
@@ -184,6 +206,17 @@ public:
     // Whether leaving the current record would write it: a box (or label) of
     // an existing record changed, or a box of a new record typed into.
     bool hasPendingChanges() const;
+
+    // After a conflict: writes the current existing record as every bound
+    // box shows it, over what another desk stored; a record deleted meanwhile
+    // is stored again (a new row in the same place of the set). The record
+    // is then loaded as stored and becomes LastModified. Fails with no
+    // current record, or with RecordWriteError when the engine refuses.
+    void overwriteStored();
+    // After a conflict: drops what was typed into the current existing
+    // record and loads it as stored now; a record deleted meanwhile leaves no
+    // record current, as after Delete. Fails with no current record.
+    void reloadStored();
 
     // Binds a QLineEdit, QTextEdit, QPlainTextEdit or QLabel to a field of
     // the selection (the name matches columns without regard to case).

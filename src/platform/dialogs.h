@@ -18,7 +18,7 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Caption used when a Part names none.
+    // Caption of a box that sets no caption of its own: the application's title.
     static QString defaultCaption() { return QStringLiteral("Orvane-Pro"); }
 
     // A message with an OK button and no icon.
@@ -29,6 +29,12 @@ public:
     // Returns true for Yes.
     virtual bool question(QWidget *parent, const QString &text,
                           const QString &caption = defaultCaption()) = 0;
+
+    // A question with one button per answer, in order, and no icon; the
+    // last button is also the answer to Escape or to closing the box.
+    // Returns the index of the button chosen.
+    virtual int choose(QWidget *parent, const QString &text, const QStringList &buttons,
+                       const QString &caption = defaultCaption()) = 0;
 
     // One-line input box. Returns the typed text, or an empty text when the
     // user cancels.

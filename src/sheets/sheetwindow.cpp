@@ -9,6 +9,7 @@
 #include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetlayouts.h"
+#include "sheets/writeguard.h"
 
 #include <QPlainTextEdit>
 #include <QCloseEvent>
@@ -323,17 +324,19 @@ void SheetWindow::navigate(Move move)
         return;
     }
     try {
-        OpenRecordset &set = source_->Recordset();
-        switch (move) {
-        case Move::First: set.MoveFirst(); break;
-        case Move::Previous: set.MovePrevious(); break;
-        case Move::Next: set.MoveNext(); break;
-        case Move::Last: set.MoveLast(); break;
-        }
+        writeguard::run(this, *source_, [this, move] {
+            OpenRecordset &set = source_->Recordset();
+            switch (move) {
+            case Move::First: set.MoveFirst(); break;
+            case Move::Previous: set.MovePrevious(); break;
+            case Move::Next: set.MoveNext(); break;
+            case Move::Last: set.MoveLast(); break;
+            }
+        });
     } catch (...) {
         // A move the record source cannot make (nothing open, an empty
-        // selection, an end reached, a pending write refused) leaves the
-        // sheet as it is, without a message.
+        // selection, an end reached) leaves the sheet as it is, without a
+        // message. A write it could not make was reported by the guard.
     }
 }
 

@@ -59,7 +59,8 @@ public:
 
     // A navigation button: the date check, then the move. Dates out of order
     // give "Dates non valides !" and no move; a move the record source
-    // refuses is ignored.
+    // refuses is ignored. A write of the typing that the move cannot make
+    // is reported and settled as writeguard.h says; the sheet stays.
     void navigate(Move move);
 
     // The hint shown when the user types into a box while no record is

@@ -24,22 +24,24 @@ void saveOption(const QString &key, const QString &value)
     SettingsStore::SaveSetting(QStringLiteral("option"), QStringLiteral("option"), key, value);
 }
 
-QString copyFixture(const QTemporaryDir &dir, const char *name)
+QString copyFixture(const QTemporaryDir &dir, const char *folder, const char *name)
 {
     const QString to = dir.filePath(QLatin1String(name));
-    QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/") + QLatin1String(name), to);
+    QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/") + QLatin1String(folder)
+                    + QLatin1Char('/') + QLatin1String(name),
+                to);
     QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     return to;
 }
 
 } // namespace
 
-Desk::Desk(const QString &user, bool tradeMissing)
+Desk::Desk(const QString &user, bool tradeMissing, const char *fixtures)
 {
     clearSettings();
-    service_ = copyFixture(dir_, "orvane2001v3.mdb");
+    service_ = copyFixture(dir_, fixtures, "orvane2001v3.mdb");
     trade_ = tradeMissing ? dir_.filePath(QStringLiteral("absent.mdb"))
-                          : copyFixture(dir_, "orvane2001v3b.mdb");
+                          : copyFixture(dir_, fixtures, "orvane2001v3b.mdb");
     saveOption(QStringLiteral("cheminbase"), service_);
     saveOption(QStringLiteral("cheminbaseb"), trade_);
     // A background picture, so that opening a sheet asks nothing.
@@ -67,6 +69,14 @@ SheetWindow *Desk::open(int sheetNumber)
         return nullptr;
     QTest::mouseClick(button, Qt::LeftButton);
     return SheetRegistry::of(main_)->existing(sheetNumber);
+}
+
+SheetWindow *Desk::view(int sheetNumber)
+{
+    SheetWindow *sheet = open(sheetNumber);
+    if (sheet)
+        click(kVoir);
+    return sheet;
 }
 
 void Desk::click(const char *toolButton)

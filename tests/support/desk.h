@@ -20,8 +20,10 @@ class Desk {
 public:
     // Clears the settings, copies the fixtures, points the settings at them
     // and logs `user` in. With `tradeMissing` the trade database setting
-    // names a file that does not exist.
-    explicit Desk(const QString &user = QStringLiteral("Hélène"), bool tradeMissing = false);
+    // names a file that does not exist. `fixtures` names the fixture folder:
+    // "plain" (dates stored as text) or "typed" (date columns).
+    explicit Desk(const QString &user = QStringLiteral("Hélène"), bool tradeMissing = false,
+                  const char *fixtures = "plain");
     ~Desk();
     Desk(const Desk &) = delete;
     Desk &operator=(const Desk &) = delete;
@@ -33,6 +35,8 @@ public:
 
     // Clicks the sheet's toolbar button; returns the sheet, shown.
     SheetWindow *open(int sheetNumber);
+    // Opens the sheet and clicks "Voir": its whole table, first record shown.
+    SheetWindow *view(int sheetNumber);
     // Clicks a toolbar button by objectName ("Command4" is "Voir").
     void click(const char *toolButton);
     // Clicks one of the active sheet's four navigation buttons.

@@ -182,9 +182,8 @@ void TypedWorkTest::untouchedNewRecordNotStored()
     QFETCH(QString, steps);
     Desk desk;
     test::FakeDialogs dialogs;
-    SheetWindow *loans = desk.open(sheet::Loan);
+    SheetWindow *loans = desk.view(sheet::Loan);
     QVERIFY(loans);
-    desk.click(test::kVoir);
     const int before = desk.storedRows(sheet::Loan);
     for (const QString &step : steps.split(' ')) {
         if (step == "new")
@@ -210,9 +209,8 @@ void TypedWorkTest::effacerDropsNewRecord()
 {
     Desk desk;
     test::FakeDialogs dialogs;
-    SheetWindow *loans = desk.open(sheet::Loan);
+    SheetWindow *loans = desk.view(sheet::Loan);
     QVERIFY(loans);
-    desk.click(test::kVoir);
     desk.move(loans, Move::Next);
     const int before = desk.storedRows(sheet::Loan);
     desk.click(test::kNouveau);
@@ -241,9 +239,8 @@ void TypedWorkTest::multiLineLimitCountsStoredLineBreaks()
 {
     Desk desk;
     test::FakeDialogs dialogs;
-    SheetWindow *loans = desk.open(sheet::Loan);
+    SheetWindow *loans = desk.view(sheet::Loan);
     QVERIFY(loans);
-    desk.click(test::kVoir);
     desk.click(test::kNouveau);
     ORVANE_TYPE(loans->control(kAgreement), QStringLiteral("P09-003"));
     auto *client = qobject_cast<QPlainTextEdit *>(loans->control(kClient));
