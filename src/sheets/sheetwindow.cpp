@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "platform/dialogs.h"
 #include "platform/layout.h"
+#include "sheets/boundboxes.h"
 #include "sheets/datecheck.h"
 #include "sheets/maintenance.h"
 #include "sheets/linebox.h"
@@ -102,6 +103,7 @@ void SheetWindow::build()
     source_ = new RecordSource(this);
     source_->setObjectName(table.recordSource);
     source_->setRecordSource(schema::initialSelection(table));
+    boxes_ = new BoundBoxes(source_, this);
 
     // The picture control lies under every other control.
     image1_ = new QLabel(this);
@@ -143,7 +145,7 @@ void SheetWindow::build()
                 label->setAlignment((look.authorLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop);
                 colourLabel(label, look.author);
                 if (const FieldInfo *f = table.fieldForBox(name))
-                    source_->bind(label, f->name);
+                    boxes_->bind(label, f->name);
             }
             w = label;
             break;
@@ -161,7 +163,7 @@ void SheetWindow::build()
                 w = box;
             }
             if (f) {
-                source_->bind(w, f->name);
+                boxes_->bind(w, f->name);
                 boundBoxes_.append(w);
                 w->installEventFilter(this);
             }

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace orvane {
 
+class BoundBoxes;
 class RecordSource;
 
 // One sheet: a window showing one record of its table through boxes bound to
@@ -37,6 +38,8 @@ public:
 
     const SheetFacts &facts() const { return facts_; }
     RecordSource &recordSource() const { return *source_; }
+    // The boxes bound to the fields of the current record.
+    BoundBoxes &boundBoxes() const { return *boxes_; }
 
     // The picture control covering the window (`Image1`).
     QLabel *image1() const { return image1_; }
@@ -87,6 +90,7 @@ private:
 
     const SheetFacts &facts_;
     RecordSource *source_ = nullptr;
+    BoundBoxes *boxes_ = nullptr;
     QLabel *image1_ = nullptr;
     QList<QWidget *> boundBoxes_;
     QPixmap background_;

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "settings/settingsstore.h"
+#include "sheets/boundboxes.h"
 #include "sheets/sheetregistry.h"
 #include "sheets/sheetwindow.h"
 #include "testsupport.h"
@@ -303,7 +304,8 @@ private slots:
         probe.setDatabaseName(s->recordSource().databaseName());
         probe.setRecordSource(schema::searchStatement(*t, QStringLiteral("Nouveau client « test »")));
         QLineEdit author;
-        probe.bind(&author, t->author()->name);
+        BoundBoxes boxes(&probe);
+        boxes.bind(&author, t->author()->name);
         probe.Refresh();
         QCOMPARE(probe.Recordset().recordCount(), 1);
         QCOMPARE(author.text(), QStringLiteral("Hélène"));

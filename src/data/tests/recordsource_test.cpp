@@ -16,6 +16,7 @@
 
 #include "data/recordsource.h"
 #include "data/schema.h"
+#include "sheets/boundboxes.h"
 #include "testsupport.h"
 
 using namespace orvane;
@@ -45,7 +46,8 @@ public:
         }
         source = new RecordSource(this);
         source->setObjectName(table.recordSource);
-        missing = source->bindFields(this, table);
+        boxes = new BoundBoxes(source, this);
+        missing = boxes->bindFields(this, table);
     }
 
     QString text(const QString &box) const {
@@ -70,6 +72,7 @@ public:
     }
 
     RecordSource *source;
+    BoundBoxes *boxes;
     QStringList missing;  // boxes bindFields() did not find
 };
 
@@ -386,8 +389,8 @@ void RecordSourceTest::navigationAtBothEnds() {
     QCOMPARE(w.text("utilp"), QStringLiteral("jplambert"));
     // Multi-line text shows its lines; single-line boxes keep the text.
     QVERIFY(w.text("clientS2").startsWith(QStringLiteral("Librairie C\u00f4t\u00e9 Cour\n3, rue")));
-    QVERIFY(!w.source->isChanged(w.box("utilp")));
-    QVERIFY(!w.source->isChanged(w.box("clientS2")));
+    QVERIFY(!w.boxes->isChanged(w.box("utilp")));
+    QVERIFY(!w.boxes->isChanged(w.box("clientS2")));
 
     NO_THROW(rs.MoveNext());
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-015"));
@@ -490,11 +493,11 @@ void RecordSourceTest::updateRecordKeepsExistingRecord() {
     NO_THROW(rs.MoveNext());
     const jet::Bookmark second = rs.Bookmark();
     typeInto(w.box("parqiuS2"), QStringLiteral("Karim"));
-    QVERIFY(w.source->isChanged(w.box("parqiuS2")));
+    QVERIFY(w.boxes->isChanged(w.box("parqiuS2")));
     NO_THROW(w.source->UpdateRecord());
     QCOMPARE(rs.Bookmark(), second);
     QCOMPARE(rs.LastModified(), second);
-    QVERIFY(!w.source->isChanged(w.box("parqiuS2")));
+    QVERIFY(!w.boxes->isChanged(w.box("parqiuS2")));
     QCOMPARE(w.text("parqiuS2"), QStringLiteral("Karim"));
 
     const auto rows = storedRows(service_, "tablep");
@@ -597,7 +600,7 @@ void RecordSourceTest::emptiedBoxWritesNull() {
     NO_THROW(w.source->Refresh());
     QCOMPARE(w.text("dateenvoiS2"), QStringLiteral("20/1/01"));
     typeInto(w.box("dateenvoiS2"), QString());
-    QVERIFY(w.source->isChanged(w.box("dateenvoiS2")));
+    QVERIFY(w.boxes->isChanged(w.box("dateenvoiS2")));
     NO_THROW(w.source->Recordset().MoveNext());
     QCOMPARE(storedRows(service_, "tablep")[0]["dateenvoip"], kNull);
 
@@ -689,7 +692,7 @@ void RecordSourceTest::lineBreaksOfMultiLineBoxes() {
     QWidget w;
     auto *box = new QPlainTextEdit(&w);
     auto *source = new RecordSource(&w);
-    source->bind(box, field);
+    (new BoundBoxes(source, &w))->bind(box, field);
     source->setDatabaseName(service_);
     source->setRecordSource(QStringLiteral("tablep"));
     NO_THROW(source->Refresh());
@@ -713,7 +716,7 @@ void RecordSourceTest::loadedRecordShowsFromFirstLine() {
     box->document()->setDocumentMargin(1);
     box->setGeometry(0, 0, 250, box->fontMetrics().lineSpacing() + 3);
     auto *source = new RecordSource(&w);
-    source->bind(box, QStringLiteral("clientp"));
+    (new BoundBoxes(source, &w))->bind(box, QStringLiteral("clientp"));
     source->setDatabaseName(service_);
     source->setRecordSource(QStringLiteral("tablep"));
     NO_THROW(source->Refresh());
@@ -859,7 +862,7 @@ void RecordSourceTest::engineRefusedDuringRefresh() {
     // and written by its next move.
     QCOMPARE(other.source->Recordset().Bookmark(), firstLoan);
     QCOMPARE(other.text("parqiuS2"), QStringLiteral("Nathalie"));
-    QVERIFY(other.source->isChanged(other.box("parqiuS2")));
+    QVERIFY(other.boxes->isChanged(other.box("parqiuS2")));
     NO_THROW(other.source->Recordset().MoveNext());
     QCOMPARE(storedRows(service_, "tablep").first()["parquip"], QStringLiteral("Nathalie"));
 }

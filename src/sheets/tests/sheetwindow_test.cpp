@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "platform/layout.h"
+#include "sheets/boundboxes.h"
 #include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetfacts.h"
@@ -361,7 +362,8 @@ void SheetWindowTest::navigationThroughATable()
     QCOMPARE(w->boxText(QStringLiteral("dateenvoiS2")), QStringLiteral("18/1/01"));
     RecordSource reader;
     QLineEdit stored;
-    reader.bind(&stored, QStringLiteral("dateenvoip"));
+    BoundBoxes boxes(&reader);
+    boxes.bind(&stored, QStringLiteral("dateenvoip"));
     reader.setDatabaseName(file);
     reader.setRecordSource(QStringLiteral("SELECT * FROM tablep WHERE naccordp='P01-011'"));
     reader.Refresh();
