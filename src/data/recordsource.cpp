@@ -450,6 +450,7 @@ OpenRecordset &RecordSource::Recordset() {
 void RecordSource::setDatabaseOpener(DatabaseOpener opener) { DatabaseRegistry::setOpener(std::move(opener)); }
 
 void RecordSource::setView(RecordView *view) { d_->view = view; }
+RecordView *RecordSource::view() const { return d_->view; }
 
 bool RecordSource::isOpen() const { return d_->set != nullptr; }
 bool RecordSource::hasCurrentRecord() const { return d_->onRecord(); }

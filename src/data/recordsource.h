@@ -162,6 +162,7 @@ public:
     // What shows the current record (not owned; null: nothing). The sheets'
     // bound boxes attach themselves when they are created.
     void setView(RecordView *view);
+    RecordView *view() const;
 
     // Writes the pending changes of the current record (rule 2); if that
     // fails, Refresh fails and everything stays as it was. Then closes the

@@ -60,7 +60,7 @@ BoundBoxes::BoundBoxes(RecordSource *source, QObject *parent) : QObject(parent),
 }
 
 BoundBoxes::~BoundBoxes() {
-    if (source_) source_->setView(nullptr);
+    if (source_ && source_->view() == this) source_->setView(nullptr);
 }
 
 void BoundBoxes::bind(QWidget *box, const QString &field) {

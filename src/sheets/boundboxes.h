@@ -35,7 +35,8 @@ struct TableInfo;
 //
 // Boxes are QLineEdit, QTextEdit, QPlainTextEdit or QLabel. A box bound
 // twice keeps its latest field. Created with its record source, whose
-// record it shows from then on; both usually belong to the same window.
+// record it shows from then on (in place of any boxes bound before); both
+// usually belong to the same window.
 class BoundBoxes : public QObject, public RecordView {
     Q_OBJECT
 public:

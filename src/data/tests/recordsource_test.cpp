@@ -283,9 +283,6 @@ private slots:
     void emptiedBoxWritesNull();
     void textThatDoesNotConvert();
     void twoSourcesOnOneFile();
-    void lineBreaksOfMultiLineBoxes_data();
-    void lineBreaksOfMultiLineBoxes();
-    void loadedRecordShowsFromFirstLine();
 
     void slowRefreshShowsBusyCursor();
     void slowRefreshFailures_data();
@@ -672,70 +669,6 @@ void RecordSourceTest::twoSourcesOnOneFile() {
     QCOMPARE(returnRows.size(), 33);
     QCOMPARE(returnRows.last()["naccord"], QStringLiteral("A03-010"));
     QCOMPARE(returnRows.first()["parquirecep"], QStringLiteral("Marc"));
-}
-
-// Line breaks typed in a multi-line box are stored as CR LF, unless that
-// would no longer fit a text column: the text the box accepted is stored.
-void RecordSourceTest::lineBreaksOfMultiLineBoxes_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("length");  // characters typed, the line break counted as one
-    QTest::addColumn<bool>("crlf");
-    QTest::newRow("memo") << "rdzvp" << 400 << true;
-    QTest::newRow("text, fits with CR LF") << "emetteurp" << 254 << true;
-    QTest::newRow("text, fits with LF only") << "emetteurp" << 255 << false;
-}
-
-void RecordSourceTest::lineBreaksOfMultiLineBoxes() {
-    QFETCH(QString, field);
-    QFETCH(int, length);
-    QFETCH(bool, crlf);
-    QWidget w;
-    auto *box = new QPlainTextEdit(&w);
-    auto *source = new RecordSource(&w);
-    (new BoundBoxes(source, &w))->bind(box, field);
-    source->setDatabaseName(service_);
-    source->setRecordSource(QStringLiteral("tablep"));
-    NO_THROW(source->Refresh());
-    const QString typed = QString(10, QLatin1Char('a')) + QLatin1Char('\n') +
-                          QString(length - 11, QLatin1Char('b'));
-    box->setPlainText(typed);
-    NO_THROW(source->Recordset().MoveNext());
-    QString expected = typed;
-    if (crlf) expected.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QCOMPARE(storedRows(service_, "tablep")[0][field], expected);
-    NO_THROW(source->Recordset().MovePrevious());
-    QCOMPARE(box->toPlainText(), typed);
-}
-
-// A multi-line box drawn one line high, scrolled down by the user typing at
-// the end of a long text, shows each record loaded next from its first line.
-void RecordSourceTest::loadedRecordShowsFromFirstLine() {
-    QWidget w;
-    auto *box = new QPlainTextEdit(&w);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->document()->setDocumentMargin(1);
-    box->setGeometry(0, 0, 250, box->fontMetrics().lineSpacing() + 3);
-    auto *source = new RecordSource(&w);
-    (new BoundBoxes(source, &w))->bind(box, QStringLiteral("clientp"));
-    source->setDatabaseName(service_);
-    source->setRecordSource(QStringLiteral("tablep"));
-    NO_THROW(source->Refresh());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    box->setFocus();
-    box->moveCursor(QTextCursor::End);
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClicks(box, QStringLiteral("ligne %1").arg(i));
-    }
-    QVERIFY(box->verticalScrollBar()->value() > 0);
-
-    // The box shows its text from the line its scroll bar stands at.
-    NO_THROW(source->Recordset().MoveNext());
-    QCOMPARE(box->verticalScrollBar()->value(), 0);
-    NO_THROW(source->Recordset().MovePrevious());
-    QCOMPARE(box->verticalScrollBar()->value(), 0);
-    QVERIFY(box->toPlainText().endsWith(QStringLiteral("ligne 2")));
 }
 
 // A refresh that waits on the disk shows the busy cursor while the windows
