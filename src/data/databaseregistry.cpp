@@ -47,9 +47,9 @@ std::shared_ptr<jet::Database> DatabaseRegistry::open(const Opener &opener, cons
         db = open(jet::OpenMode::ReadWrite);
     } catch (const jet::Error &e) {
         // A file we may read but not write still shows its records; writes
-        // then fail with the engine's ReadOnly.
-        if (e.code() != jet::ErrorCode::ReadOnly && e.code() != jet::ErrorCode::Io &&
-            e.code() != jet::ErrorCode::Locked)
+        // then fail with the engine's ReadOnly. A file another desk keeps
+        // busy is not such a file: opening it fails, to be tried again.
+        if (e.code() != jet::ErrorCode::ReadOnly && e.code() != jet::ErrorCode::Io)
             throw;
         db = open(jet::OpenMode::ReadOnly);
     }

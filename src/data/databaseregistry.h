@@ -38,8 +38,9 @@ public:
     static Opener opener();
 
     // Opens `file` with `opener` (on any thread: it touches nothing shared):
-    // ReadWrite, falling back to ReadOnly when the file cannot be written,
-    // with numeric dates read day first or month first.
+    // ReadWrite, falling back to ReadOnly when the file cannot be written
+    // (never because it is busy), with numeric dates read day first or
+    // month first.
     static std::shared_ptr<jet::Database> open(const Opener &opener, const std::string &file,
                                                bool dayFirst);
 };

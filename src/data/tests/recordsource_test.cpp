@@ -284,6 +284,8 @@ private slots:
     void textThatDoesNotConvert();
     void twoSourcesOnOneFile();
 
+    void openingRefusedForWriting_data();
+    void openingRefusedForWriting();
     void slowRefreshShowsBusyCursor();
     void slowRefreshFailures_data();
     void slowRefreshFailures();
@@ -669,6 +671,35 @@ void RecordSourceTest::twoSourcesOnOneFile() {
     QCOMPARE(returnRows.size(), 33);
     QCOMPARE(returnRows.last()["naccord"], QStringLiteral("A03-010"));
     QCOMPARE(returnRows.first()["parquirecep"], QStringLiteral("Marc"));
+}
+
+// A file that cannot be written is shown read-only; a file another desk
+// keeps busy is not opened at all (the user tries again), so that the
+// desk never goes on read-only.
+void RecordSourceTest::openingRefusedForWriting_data() {
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("read-only file") << int(jet::ErrorCode::ReadOnly) << true;
+    QTest::newRow("not writable") << int(jet::ErrorCode::Io) << true;
+    QTest::newRow("busy") << int(jet::ErrorCode::Busy) << false;
+    QTest::newRow("locked") << int(jet::ErrorCode::Locked) << false;
+}
+
+void RecordSourceTest::openingRefusedForWriting() {
+    QFETCH(int, refusal);
+    QFETCH(bool, opens);
+    RecordSource::setDatabaseOpener([refusal](const std::string &path, jet::OpenMode mode) {
+        if (mode == jet::OpenMode::ReadWrite) throw jet::Error(jet::ErrorCode(refusal), "refused");
+        return jet::Database::open(path, mode);
+    });
+    BoundWindow w(loans());
+    const jet::ErrorCode code = codeOf([&] { w.select(service_, schema::wholeTableStatement(loans())); });
+    RecordSource::setDatabaseOpener({});
+    QCOMPARE(code, opens ? jet::ErrorCode(0) : jet::ErrorCode(refusal));
+    QCOMPARE(w.source->isOpen(), opens);
+    if (!opens) return;
+    typeInto(w.box("parqiuS2"), QStringLiteral("Karim"));
+    FAILS_WITH(w.source->UpdateRecord(), jet::ErrorCode::ReadOnly);
 }
 
 // A refresh that waits on the disk shows the busy cursor while the windows
