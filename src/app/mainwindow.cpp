@@ -3,7 +3,12 @@
 #include "app/aboutwindow.h"
 #include "app/features.h"
 #include "app/statusbar.h"
+#include "data/recordsource.h"
+#include "platform/dialogs.h"
 #include "platform/layout.h"
+#include "sheets/sheetregistry.h"
+#include "sheets/sheetwindow.h"
+#include "sheets/writeguard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -209,8 +214,45 @@ void MainWindow::setQuitAction(std::function<void()> action)
     quitAction() = std::move(action);
 }
 
+bool MainWindow::settlePendingTyping()
+{
+    SheetRegistry *registry = SheetRegistry::of(this);
+    if (!registry)
+        return true;
+    for (int n = 0; n < sheet::Count; ++n) {
+        SheetWindow *sheet = registry->existing(n);
+        if (!sheet || !sheet->recordSource().hasPendingChanges())
+            continue;
+        const int answer = Dialogs::instance().choose(
+            this,
+            QStringLiteral("La feuille \u00ab\u00a0%1\u00a0\u00bb contient une saisie qui n'est pas "
+                           "enregistrée.\nL'enregistrer avant de quitter ?")
+                .arg(sheet->windowTitle()),
+            {QStringLiteral("Enregistrer"), QStringLiteral("Quitter sans enregistrer"),
+             QStringLiteral("Annuler")});
+        if (answer == 1)
+            continue;
+        if (answer != 0)
+            return false;
+        RecordSource &source = sheet->recordSource();
+        try {
+            if (!writeguard::run(this, source, [&source] { source.UpdateRecord(); }))
+                return false;
+        } catch (const jet::Error &e) {
+            writeguard::report(this, e);
+            return false;
+        }
+        // Kept their version, or the record is gone: look again before leaving.
+        if (source.hasPendingChanges())
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::quit()
 {
+    if (MainWindow *main = instance(); main && !main->settlePendingTyping())
+        return;
     if (quitAction()) {
         quitAction()();
         return;
@@ -222,7 +264,8 @@ void MainWindow::quit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    event->accept();
+    // The window stays while the user keeps typing; quit() ends the run.
+    event->ignore();
     quit();
 }
 

@@ -52,7 +52,9 @@ public:
     // "A propos de": shows the About window (one per run).
     void showAbout();
 
-    // Ends the application at once: nothing is asked and nothing is saved.
+    // Ends the application. Typing not yet written on a sheet is never
+    // dropped without the user's say: for each such sheet the user saves it,
+    // leaves it, or stays (then nothing ends). Otherwise nothing is asked.
     static void quit();
     // Replaces what quit() does (tests, which must go on running); an empty
     // function restores the real one.
@@ -62,6 +64,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Asks about each sheet's unsaved typing; true when the run may end.
+    bool settlePendingTyping();
     void buildToolBar();
     void buildMenus();
 

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "platform/dialogs.h"
 #include "settings/settingsstore.h"
+#include "sheets/writeguard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,10 +64,18 @@ void RecordCommands::newRecord()
     bool started = false;
     bool wasOpen = false;
     if (h.source) {
+        // A sheet opened but never selected: its records are selected
+        // first, so that the new record has somewhere to go.
+        if (!h.source->isOpen() && !h.source->databaseName().isEmpty()) {
+            try {
+                h.source->Refresh();
+            } catch (const std::exception &) {
+            }
+        }
         wasOpen = h.source->isOpen();
         try {
-            h.source->Recordset().AddNew();
-            started = true;
+            started = writeguard::run(dialogParent_, *h.source,
+                                      [&h] { h.source->Recordset().AddNew(); });
         } catch (const std::exception &) {
         }
     }
@@ -91,7 +100,11 @@ void RecordCommands::save()
         if (!activesheet::isSheet(n))
             return;
         const SheetHandle h = need(sheets_, *n);
-        h.source->UpdateRecord();
+        if (!writeguard::run(dialogParent_, *h.source, [&h] { h.source->UpdateRecord(); }))
+            return;
+        // A new record nobody typed into is not stored and stays shown.
+        if (h.source->isAddingNew())
+            return;
         OpenRecordset &set = h.source->Recordset();
         set.setBookmark(set.LastModified());
     } catch (const std::exception &) {
@@ -114,18 +127,24 @@ void RecordCommands::remove()
                                           QStringLiteral("Etes-vous sûr de vouloir effacer cette donnée?"),
                                           QStringLiteral("Confirmation de la suppression d'un donnée")))
             return;
+        // Deleting a new record drops it and shows again the record it was
+        // started from: there is no move to make.
+        const auto deleteAndMoveBack = [this, &h] {
+            const bool wasNew = h.source->isAddingNew();
+            OpenRecordset &set = h.source->Recordset();
+            if (!writeguard::runDelete(dialogParent_, *h.source, [&set] { set.Delete(); }))
+                return;
+            if (!wasNew)
+                set.MovePrevious();
+        };
         if (*n == 0) {
             try {
-                OpenRecordset &set = h.source->Recordset();
-                set.Delete();
-                set.MovePrevious();
+                deleteAndMoveBack();
             } catch (const std::exception &) {
             }
             return;
         }
-        OpenRecordset &set = h.source->Recordset();
-        set.Delete();
-        set.MovePrevious();
+        deleteAndMoveBack();
     } catch (const std::exception &) {
         Dialogs::instance().message(dialogParent_, failure);
     }
@@ -141,8 +160,12 @@ void RecordCommands::select(std::optional<int> n, const QString &failure,
         }
         const SheetHandle h = need(sheets_, *n);
         const QString s = statement(*n);
+        const QString previous = h.source->recordSource();
         h.source->setRecordSource(s);
-        h.source->Refresh();
+        // The typing pending on the current record is written first; when
+        // it cannot be, the selection stays as it was.
+        if (!writeguard::run(dialogParent_, *h.source, [&h] { h.source->Refresh(); }))
+            h.source->setRecordSource(previous);
     } catch (const std::exception &) {
         Dialogs::instance().message(dialogParent_, failure);
     }

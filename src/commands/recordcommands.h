@@ -25,7 +25,8 @@ public:
     RecordCommands(SheetProvider sheets, QWidget *dialogParent, QObject *parent = nullptr);
 
     // "Nouveau": starts a new, empty record and puts the logged-in user's name
-    // (`util`) in the sheet's author label. Failing steps are skipped
+    // (`util`) in the sheet's author label. A sheet that has a database but
+    // no selection yet selects its whole table first (as "Voir" would). Failing steps are skipped
     // silently; the name is not put on a record that is still current
     // because the new one could not be started. An active-sheet number
     // outside 0..4 shows "Aucune base n'est définie, veuillez vérifier le
@@ -33,12 +34,13 @@ public:
     void newRecord();
 
     // "Enregistrer": writes the boxes into the current record and makes the
-    // written record current. Any failure shows "erreur dans
+    // written record current. A new record with nothing typed is not stored. Any failure shows "erreur dans
     // l'enregistrement des données". Outside 0..4 nothing happens.
     void save();
 
     // "Effacer": asks, then deletes the current record and moves to the
-    // previous one. Failures show "Pas d'enregistrement en cours à effacer",
+    // previous one; on a new record it drops the record instead and shows the
+    // one it was started from. Failures show "Pas d'enregistrement en cours à effacer",
     // except after the question on the return sheet, where they are silent.
     // Outside 0..4 the message shows without the question.
     void remove();

@@ -1,71 +1,78 @@
 #pragma once
 
-// The record source: the non-visual link between a window's bound boxes and
-// one selection of records in one database file, with a current record.
+// The record source: the non-visual link between what a window shows (its
+// RecordView: the sheets' bound boxes, sheets/boundboxes.h) and one
+// selection of records in one database file, with a current record.
 //
 // A window owns one record source (a child QObject named after it, e.g.
-// "BaseR") and binds its text boxes and author label to fields with bind().
-// The record source shows nothing and owns no widget. Every failure throws
-// jet::Error carrying the engine's code and text (or a code of the same
-// set for the record source's own refusals: no open set, no current record,
-// no path, the engine busy with a refresh); callers decide what the user
-// sees.
+// "BaseR"); its bound boxes attach themselves with setView(). The record
+// source shows nothing and owns no widget. Every failure throws jet::Error
+// carrying the engine's code and text (or a code of the same set for the
+// record source's own refusals: no open set, no current record, no path,
+// the engine busy with a refresh); callers decide what the user sees.
 //
-// Binding rules:
+// Writing what was typed:
 //  1. Whenever a record becomes current (Refresh, a move, AddNew, setting
-//     the Bookmark) every bound box is loaded with the display text of its
-//     field (jet::displayText; NULL shows as empty text) and all changed
-//     marks are cleared. With no current record (an empty selection, past
-//     either end, after Delete) the boxes show empty text.
-//  2. A change of a bound text box's text, by the user or by code, sets its
-//     changed mark. A bound label counts as changed when its text differs
-//     from the text it was loaded with (so setting the author label of a
-//     new record makes the author part of the record).
-//  3. Before the current record is left by a move, AddNew, setting the
-//     Bookmark or Refresh, and on UpdateRecord, the changed boxes are
-//     written into the current record: an existing record is updated, a new
-//     one (AddNew) is inserted. The engine converts each text to the
+//     the Bookmark) the view is loaded with it (with nothing when no record
+//     is current: an empty selection, past either end, after Delete), which
+//     clears its changed marks.
+//  2. Before the current record is left by a move, AddNew, setting the
+//     Bookmark or Refresh, and on UpdateRecord, the view's changed fields
+//     are written into the current record: an existing record is updated, a
+//     new one (AddNew) is inserted. The engine converts each text to the
 //     column's type; an emptied box writes NULL. A write that fails makes the
 //     operation fail: nothing is written, the position does not change and
-//     the boxes keep their text and marks. Changes typed while no record is
+//     the view keeps its text and marks. Changes typed while no record is
 //     current have nowhere to go and are not written.
-//  4. No other operation writes.
+//  3. No other operation writes.
+//
+// Several desks on one file: every read goes to the engine, which shows what
+// other programs committed, so a move shows a record as it is stored now; a
+// record another desk deleted since the selection was made is skipped by the
+// moves. The selection itself (which records it holds) is made by Refresh.
+// An existing record is written only if nobody changed it since it was
+// loaded: otherwise the write fails with RecordWriteError(Conflict), or
+// RecordWriteError(NoCurrentRow) when another desk deleted it, and nothing
+// is written. The caller settles it with the user: overwriteStored() keeps
+// what the boxes show, reloadStored() takes what is stored.
 //
 // Only the user-interface thread uses a record source.
 //
-// Refresh and the busy cursor: opening the file, running the selection and
-// reading the first record can take long (a large table, a slow disk). That
-// part runs on a worker thread while Refresh waits in a local event loop that
-// leaves user input aside: windows keep being painted and timers keep firing,
-// but no click or key starts another command until Refresh returns (the input
-// is delivered afterwards). A wait longer than kBusyCursorDelayMs shows the
-// busy cursor until the wait ends, whatever way it ends; a quick refresh
-// leaves the cursor alone. Refresh still returns only when it is done, and
-// fails as before, with the engine's jet::Error thrown on this thread.
-//
-// The engine is used by one thread at a time: while a refresh waits, every
+// Refresh does its engine part on a worker thread while the windows keep
+// being painted, with the busy cursor past a short delay (refreshworker.h).
+// Refresh still returns only when it is done, and fails as before, with the
+// engine's jet::Error thrown on this thread. While a refresh waits, every
 // record source operation that needs the engine (a move, AddNew, Delete,
-// UpdateRecord, setting the Bookmark, another Refresh), called by a timer or a
-// queued call meanwhile, fails at once with jet::Error(Locked) and changes
+// UpdateRecord, setting the Bookmark, another Refresh), called by a timer or
+// a queued call meanwhile, fails at once with jet::Error(Locked) and changes
 // nothing. A record source destroyed while its refresh waits (with its
 // window) is left alone: Refresh then fails with NoCurrentRow without
 // touching it.
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "data/databaseregistry.h"
+#include "data/refreshworker.h"
 #include "jet/jet.h"
-
-class QWidget;
 
 namespace orvane {
 
-struct TableInfo;
+class RecordView;
+
 class RecordSource;
+
+// A write of the user's typing (rule 2, UpdateRecord, Delete) that failed:
+// the engine's code and text. Nothing was written; the boxes keep their
+// text and marks. Other failures (no record to move to, a selection not
+// understood, a read refused) are plain jet::Error.
+class RecordWriteError : public jet::Error {
+public:
+    using jet::Error::Error;
+};
 
 // The open set of a record source, as its callers see it. Obtained from
 // RecordSource::Recordset(), which fails when nothing is open. Every
@@ -73,19 +80,27 @@ class RecordSource;
 class OpenRecordset {
 public:
     // Writes pending changes, then starts a new, empty record: the bound
-    // boxes show it empty. It is inserted when it is next written (rule 3).
+    // boxes show it empty. It is inserted when it is next written (rule 2),
+    // provided something was typed into one of its boxes: a new record whose
+    // only change is its author label is dropped instead.
     void AddNew();
     // Removes the current record from its table at once; then no record is
-    // current (boxes empty) until the next move. Fails with no current
-    // record (also while a new record is being added).
+    // current (boxes empty) until the next move. On a new record it drops
+    // that record instead (nothing is written) and the record current before
+    // AddNew shows again. Fails with no current record, and with
+    // RecordWriteError(Conflict) when another desk changed the record since
+    // it was loaded (nothing is deleted); one another desk deleted already
+    // counts as deleted.
     void Delete();
     // Write pending changes, then move. MoveFirst/MoveLast fail on an empty
     // set. MoveNext from the last record (MovePrevious from the first) leaves
     // no record current; moving on in the same direction from there fails.
     // After Delete, MovePrevious gives the record before the deleted one and
     // MoveNext the one after it. From a new record, moves are made from the
-    // record that was current before AddNew. A move that cannot be made
-    // fails before writing anything.
+    // record that was current before AddNew; where no such move can be made
+    // (past the end, an empty set), a typed new record is still inserted and
+    // becomes current. Any other move that cannot be made fails before
+    // writing anything.
     void MoveFirst();
     void MoveLast();
     void MovePrevious();
@@ -134,21 +149,22 @@ public:
     // Connection type of every record source.
     static QString Connect() { return QStringLiteral("Access"); }
 
-    // How long a refresh may wait before the busy cursor shows: about the
-    // blink below which a delay goes unnoticed.
-    static constexpr int kBusyCursorDelayMs = 150;
+    // How long a refresh may wait before the busy cursor shows.
+    static constexpr int kBusyCursorDelayMs = RefreshWorker::kBusyCursorDelayMs;
 
-    // Opens a database file for every record source; by default
-    // jet::Database::open. Refresh asks for ReadWrite and falls back to
-    // ReadOnly when the file cannot be written. A test may install its own
-    // function (one that wraps the engine's database to make it slow, say);
-    // an empty function restores the default. It is called on a refresh's
-    // worker thread; change it only while no refresh runs.
-    using DatabaseOpener =
-        std::function<std::unique_ptr<jet::Database>(const std::string &path, jet::OpenMode mode)>;
+    // Opens a database file for every record source (see DatabaseRegistry):
+    // ReadWrite, falling back to ReadOnly when the file cannot be written.
+    // Called on a refresh's worker thread; change it only while no refresh
+    // runs. An empty function restores jet::Database::open.
+    using DatabaseOpener = DatabaseRegistry::Opener;
     static void setDatabaseOpener(DatabaseOpener opener);
 
-    // Writes the pending changes of the current record (rule 3); if that
+    // What shows the current record (not owned; null: nothing). The sheets'
+    // bound boxes attach themselves when they are created.
+    void setView(RecordView *view);
+    RecordView *view() const;
+
+    // Writes the pending changes of the current record (rule 2); if that
     // fails, Refresh fails and everything stays as it was. Then closes the
     // open set, opens DatabaseName, runs the selection, makes the first
     // record current (none if the result is empty) and loads the boxes.
@@ -158,12 +174,14 @@ public:
     // empties the bound boxes.
     void Refresh();
 
-    // Writes the changed boxes into the current record (rule 3). An existing
+    // Writes the changed boxes into the current record (rule 2). An existing
     // record stays current and is shown as stored; with nothing changed it
     // is not written but still becomes the LastModified record, so that a
-    // save followed by a move to LastModified works on an untouched record. A new record is inserted
-    // and the record current before AddNew becomes current again. Fails when
-    // no record is current or the write fails.
+    // save followed by a move to LastModified works on an untouched record.
+    // A new record is inserted and the record current before AddNew becomes
+    // current again; a new record with nothing typed into its boxes is not
+    // stored and stays current. Fails when no record is current or the
+    // write fails.
     void UpdateRecord();
 
     // The open set; throws jet::Error(NoCurrentRow) when nothing is open.
@@ -174,21 +192,23 @@ public:
     bool hasCurrentRecord() const;
     // Whether the current record is a new one started with AddNew.
     bool isAddingNew() const;
+    // Whether leaving the current record would write it: a box (or label) of
+    // an existing record changed, or a box of a new record typed into.
+    bool hasPendingChanges() const;
 
-    // Binds a QLineEdit, QTextEdit, QPlainTextEdit or QLabel to a field of
-    // the selection (the name matches columns without regard to case).
-    // Labels are loaded like boxes and written when their text was changed.
-    // A box bound twice keeps its latest field. Binding never fails; a field
-    // the table lacks makes the next Refresh fail.
-    void bind(QWidget *box, const QString &field);
-    // Binds every field of `table` to the child of `window` whose objectName
-    // is the field's box. Returns the boxes it did not find.
-    QStringList bindFields(QWidget *window, const TableInfo &table);
-    // Whether the box's changed mark is set.
-    bool isChanged(const QWidget *box) const;
+    // After a conflict: writes the current existing record as every bound
+    // box shows it, over what another desk stored; a record deleted meanwhile
+    // is stored again (a new row in the same place of the set). The record
+    // is then loaded as stored and becomes LastModified. Fails with no
+    // current record, or with RecordWriteError when the engine refuses.
+    void overwriteStored();
+    // After a conflict: drops what was typed into the current existing
+    // record and loads it as stored now; a record deleted meanwhile leaves no
+    // record current, as after Delete. Fails with no current record.
+    void reloadStored();
 
 signals:
-    // The bound boxes were loaded (a record became current, or none is).
+    // The view was loaded (a record became current, or none is).
     void recordLoaded();
 
 private:

@@ -31,6 +31,12 @@ public:
     virtual bool question(QWidget *parent, const QString &text,
                           const QString &caption = defaultCaption()) = 0;
 
+    // A question with one button per answer, in order, and no icon; the
+    // last button is also the answer to Escape or to closing the box.
+    // Returns the index of the button chosen.
+    virtual int choose(QWidget *parent, const QString &text, const QStringList &buttons,
+                       const QString &caption = defaultCaption()) = 0;
+
     // One-line input box. Returns the typed text, or an empty text when the
     // user cancels.
     virtual QString input(QWidget *parent, const QString &prompt,

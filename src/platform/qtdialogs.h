@@ -11,6 +11,8 @@ class QtDialogs final : public Dialogs {
 public:
     void message(QWidget *parent, const QString &text, const QString &caption) override;
     bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    int choose(QWidget *parent, const QString &text, const QStringList &buttons,
+               const QString &caption) override;
     QString input(QWidget *parent, const QString &prompt, const QString &caption,
                   const QString &defaultText) override;
     bool openFile(QWidget *parent, const QString &title, const QStringList &filters,

@@ -6,6 +6,7 @@
 #include "platform/layout.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
+#include "sheets/boundboxes.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -94,7 +95,7 @@ MaintenanceWindow::MaintenanceWindow(QWidget *owner)
     place(ok, 3480, 4200, 495, 375);
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
 
-    baseRv_->bindFields(this, table);
+    (new BoundBoxes(baseRv_, this))->bindFields(this, table);
 }
 
 void MaintenanceWindow::showDates(bool visible)

@@ -16,7 +16,9 @@ MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent)
 
 int MultiLineBox::length() const
 {
-    return document()->characterCount() - 1; // without the final paragraph mark
+    // Each line break is stored as CR LF: two characters of the field.
+    const QString text = toPlainText();
+    return int(text.size() + text.count(QLatin1Char('\n')));
 }
 
 void MultiLineBox::dropExcess(int lengthBefore)
@@ -24,10 +26,17 @@ void MultiLineBox::dropExcess(int lengthBefore)
     const int now = length();
     if (maxLength_ <= 0 || now <= maxLength_ || now <= lengthBefore)
         return;
-    const int excess = qMin(now - maxLength_, now - lengthBefore);
+    // Drop what the edit added, from the cursor back, until the text fits
+    // (a line break frees two characters). Positions in the document are
+    // indexes in its plain text.
+    const int fits = qMax(maxLength_, lengthBefore);
+    const QString text = toPlainText();
     QTextCursor cursor = textCursor();
     const int end = cursor.position();
-    cursor.setPosition(qMax(0, end - excess));
+    int start = end;
+    for (int over = now - fits; over > 0 && start > 0; --start)
+        over -= text.at(start - 1) == QLatin1Char('\n') ? 2 : 1;
+    cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     setTextCursor(cursor);

@@ -6,7 +6,8 @@ namespace orvane {
 
 // A text box that wraps over several lines and, like a one-line box, takes
 // at most a given number of characters from the user: typed or pasted text
-// beyond the limit is dropped. Text set by code (a record loaded into the
+// beyond the limit is dropped. The limit counts what the field stores: a
+// line break is stored as CR LF, two characters. Text set by code (a record loaded into the
 // box) is shown whole, so a longer stored value is never cut short. The Tab
 // key moves on to the next control instead of typing a tab, as in every
 // other box of a sheet.
@@ -25,6 +26,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Length as stored, line breaks counted as two.
     int length() const;
     // Drops what the last user edit added beyond the limit.
     void dropExcess(int lengthBefore);

@@ -4,19 +4,25 @@
 #include "data/schema.h"
 #include "platform/dialogs.h"
 #include "platform/layout.h"
+#include "sheets/boundboxes.h"
 #include "sheets/datecheck.h"
 #include "sheets/maintenance.h"
 #include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetlayouts.h"
+#include "sheets/writeguard.h"
 
+#include <QPlainTextEdit>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <map>
@@ -97,6 +103,7 @@ void SheetWindow::build()
     source_ = new RecordSource(this);
     source_->setObjectName(table.recordSource);
     source_->setRecordSource(schema::initialSelection(table));
+    boxes_ = new BoundBoxes(source_, this);
 
     // The picture control lies under every other control.
     image1_ = new QLabel(this);
@@ -138,7 +145,7 @@ void SheetWindow::build()
                 label->setAlignment((look.authorLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop);
                 colourLabel(label, look.author);
                 if (const FieldInfo *f = table.fieldForBox(name))
-                    source_->bind(label, f->name);
+                    boxes_->bind(label, f->name);
             }
             w = label;
             break;
@@ -155,8 +162,11 @@ void SheetWindow::build()
                     box->setMaxChars(f->maxLength);
                 w = box;
             }
-            if (f)
-                source_->bind(w, f->name);
+            if (f) {
+                boxes_->bind(w, f->name);
+                boundBoxes_.append(w);
+                w->installEventFilter(this);
+            }
             break;
         }
         case ControlKind::Button: {
@@ -196,7 +206,9 @@ void SheetWindow::build()
     connect(source_, &RecordSource::recordLoaded, this, [this] {
         for (QLineEdit *box : findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
             box->setCursorPosition(0);
+        updateEditable();
     });
+    updateEditable();
 
     for (int i = 0; i < 4; ++i) {
         auto *button = findChild<QPushButton *>(QLatin1String(facts_.moveButtons[i]));
@@ -216,6 +228,39 @@ void SheetWindow::build()
         connect(findChild<QPushButton *>(QLatin1String(facts_.flagButton)),
                 &QPushButton::clicked, this, &SheetWindow::applyContractFlag);
     }
+}
+
+QString SheetWindow::noRecordHint()
+{
+    return QStringLiteral("Aucun enregistrement en cours\u00a0: cliquez sur \u00ab\u00a0Voir\u00a0\u00bb "
+                          "pour afficher les données, ou sur \u00ab\u00a0Nouveau\u00a0\u00bb pour en saisir.");
+}
+
+void SheetWindow::updateEditable()
+{
+    // Typing with no record current would have nowhere to go.
+    const bool onRecord = source_->hasCurrentRecord();
+    for (QWidget *box : std::as_const(boundBoxes_)) {
+        if (auto *line = qobject_cast<QLineEdit *>(box))
+            line->setReadOnly(!onRecord);
+        else if (auto *multi = qobject_cast<QPlainTextEdit *>(box))
+            multi->setReadOnly(!onRecord);
+    }
+}
+
+bool SheetWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && !source_->hasCurrentRecord()) {
+        auto *box = qobject_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool edits = !key->text().isEmpty() || key->matches(QKeySequence::Paste) ||
+                           key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Escape;
+        if (box && boundBoxes_.contains(box) && edits && !moves)
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), noRecordHint(), box);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QLabel *SheetWindow::titleLabel() const
@@ -281,17 +326,19 @@ void SheetWindow::navigate(Move move)
         return;
     }
     try {
-        OpenRecordset &set = source_->Recordset();
-        switch (move) {
-        case Move::First: set.MoveFirst(); break;
-        case Move::Previous: set.MovePrevious(); break;
-        case Move::Next: set.MoveNext(); break;
-        case Move::Last: set.MoveLast(); break;
-        }
+        writeguard::run(this, *source_, [this, move] {
+            OpenRecordset &set = source_->Recordset();
+            switch (move) {
+            case Move::First: set.MoveFirst(); break;
+            case Move::Previous: set.MovePrevious(); break;
+            case Move::Next: set.MoveNext(); break;
+            case Move::Last: set.MoveLast(); break;
+            }
+        });
     } catch (...) {
         // A move the record source cannot make (nothing open, an empty
-        // selection, an end reached, a pending write refused) leaves the
-        // sheet as it is, without a message.
+        // selection, an end reached) leaves the sheet as it is, without a
+        // message. A write it could not make was reported by the guard.
     }
 }
 

@@ -21,6 +21,11 @@ void FakeDialogs::answerQuestion(bool yes)
     questions_.enqueue(yes);
 }
 
+void FakeDialogs::answerChoice(int button)
+{
+    choices_.enqueue(button);
+}
+
 void FakeDialogs::answerInput(const QString &text)
 {
     inputs_.enqueue(text);
@@ -69,7 +74,7 @@ void FakeDialogs::clear()
 
 bool FakeDialogs::allAnswersUsed() const
 {
-    return questions_.isEmpty() && inputs_.isEmpty() && files_.isEmpty() && printers_.isEmpty();
+    return questions_.isEmpty() && choices_.isEmpty() && inputs_.isEmpty() && files_.isEmpty() && printers_.isEmpty();
 }
 
 void FakeDialogs::unscripted(const char *what, const QString &text)
@@ -92,6 +97,17 @@ bool FakeDialogs::question(QWidget *parent, const QString &text, const QString &
         return false;
     }
     return questions_.dequeue();
+}
+
+int FakeDialogs::choose(QWidget *parent, const QString &text, const QStringList &buttons,
+                        const QString &caption)
+{
+    shown_.append({Kind::Choice, text, caption, {}, {}, -1, {}, parent, buttons});
+    if (choices_.isEmpty()) {
+        unscripted("choice", text);
+        return int(buttons.size()) - 1;
+    }
+    return choices_.dequeue();
 }
 
 QString FakeDialogs::input(QWidget *parent, const QString &prompt, const QString &caption,

@@ -20,7 +20,7 @@ namespace orvane::test {
 
 class FakeDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Question, Input, OpenFile, Printer, Url };
+    enum class Kind { Message, Question, Choice, Input, OpenFile, Printer, Url };
 
     struct Shown {
         Kind kind;
@@ -31,6 +31,7 @@ public:
         int selectedFilter = -1;
         QString selectedFile;
         QWidget *parent = nullptr;
+        QStringList buttons;   // choice box
     };
 
     FakeDialogs();
@@ -40,6 +41,8 @@ public:
 
     // Scripting, consumed in order.
     void answerQuestion(bool yes);
+    // The index of the button a choice box gets.
+    void answerChoice(int button);
     void answerInput(const QString &text);          // an empty text is a cancel
     void answerOpenFile(const QString &path);
     void cancelOpenFile();
@@ -58,6 +61,8 @@ public:
 
     void message(QWidget *parent, const QString &text, const QString &caption) override;
     bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    int choose(QWidget *parent, const QString &text, const QStringList &buttons,
+               const QString &caption) override;
     QString input(QWidget *parent, const QString &prompt, const QString &caption,
                   const QString &defaultText) override;
     bool openFile(QWidget *parent, const QString &title, const QStringList &filters,
@@ -70,6 +75,7 @@ private:
 
     QList<Shown> shown_;
     QQueue<bool> questions_;
+    QQueue<int> choices_;
     QQueue<QString> inputs_;
     QQueue<std::optional<QString>> files_;
     QQueue<std::optional<QString>> printers_;

@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "settings/settingsstore.h"
+#include "sheets/boundboxes.h"
 #include "sheets/sheetregistry.h"
 #include "sheets/sheetwindow.h"
 #include "testsupport.h"
@@ -87,32 +88,6 @@ struct Desk {
         return probe.Recordset().recordCount();
     }
 };
-
-// Whether the engine of this build writes (deleting a record of a scratch
-// copy); the tests of writing commands need it.
-bool engineWrites()
-{
-    QTemporaryDir dir;
-    const QString db = dir.filePath("probe.mdb");
-    QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3b.mdb"), db);
-    QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    RecordSource probe;
-    probe.setDatabaseName(db);
-    probe.setRecordSource(QStringLiteral("location"));
-    try {
-        probe.Refresh();
-        probe.Recordset().Delete();
-        return true;
-    } catch (const jet::Error &e) {
-        return e.code() != jet::ErrorCode::Unsupported;
-    }
-}
-
-#define REQUIRE_WRITES()                                                                      \
-    do {                                                                                      \
-        if (!engineWrites())                                                                  \
-            QSKIP("the database engine of this build does not write");                        \
-    } while (0)
 
 int pageNumber(const QString &page) { return page == kAbsent ? 0 : page.toInt(); }
 
@@ -310,7 +285,6 @@ private slots:
     void newThenSave()
     {
         QFETCH(QString, page);
-        REQUIRE_WRITES();
         Desk desk(page);
         const int n = pageNumber(page);
         SheetWindow *s = desk.viewed(n);
@@ -330,7 +304,8 @@ private slots:
         probe.setDatabaseName(s->recordSource().databaseName());
         probe.setRecordSource(schema::searchStatement(*t, QStringLiteral("Nouveau client « test »")));
         QLineEdit author;
-        probe.bind(&author, t->author()->name);
+        BoundBoxes boxes(&probe);
+        boxes.bind(&author, t->author()->name);
         probe.Refresh();
         QCOMPARE(probe.Recordset().recordCount(), 1);
         QCOMPARE(author.text(), QStringLiteral("Hélène"));
@@ -391,8 +366,6 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, message);
         QFETCH(int, deleted);
-        if (state == "viewed" && answer == 1)
-            REQUIRE_WRITES();
         Desk desk(page);
         const int n = pageNumber(page);
         SheetWindow *s = nullptr;
@@ -431,7 +404,6 @@ private slots:
 
     void deletingTheFirstRecordLeavesNoneCurrent()
     {
-        REQUIRE_WRITES();
         Desk desk(QStringLiteral("3"));
         SheetWindow *s = desk.viewed(3);
         test::FakeDialogs dialogs;

@@ -16,6 +16,7 @@
 
 #include "data/recordsource.h"
 #include "data/schema.h"
+#include "sheets/boundboxes.h"
 #include "testsupport.h"
 
 using namespace orvane;
@@ -45,8 +46,8 @@ public:
         }
         source = new RecordSource(this);
         source->setObjectName(table.recordSource);
-        const QStringList missing = source->bindFields(this, table);
-        Q_ASSERT(missing.isEmpty());
+        boxes = new BoundBoxes(source, this);
+        missing = boxes->bindFields(this, table);
     }
 
     QString text(const QString &box) const {
@@ -71,6 +72,8 @@ public:
     }
 
     RecordSource *source;
+    BoundBoxes *boxes;
+    QStringList missing;  // boxes bindFields() did not find
 };
 
 // Replaces a box's text the way a user does: select all, delete, type.
@@ -280,10 +283,9 @@ private slots:
     void emptiedBoxWritesNull();
     void textThatDoesNotConvert();
     void twoSourcesOnOneFile();
-    void lineBreaksOfMultiLineBoxes_data();
-    void lineBreaksOfMultiLineBoxes();
-    void loadedRecordShowsFromFirstLine();
 
+    void openingRefusedForWriting_data();
+    void openingRefusedForWriting();
     void slowRefreshShowsBusyCursor();
     void slowRefreshFailures_data();
     void slowRefreshFailures();
@@ -321,6 +323,8 @@ static const TableInfo &returns() { return *schema::tableForSheet(0); }
 
 void RecordSourceTest::doesNotOpenByItself() {
     BoundWindow w(loans());
+    QVERIFY2(w.missing.isEmpty(), qPrintable(w.missing.join(' ')));
+    QVERIFY2(BoundWindow(returns()).missing.isEmpty(), "a return box is not bound");
     w.source->setDatabaseName(service_);
     w.source->setRecordSource(schema::initialSelection(loans()));
     w.show();
@@ -384,8 +388,8 @@ void RecordSourceTest::navigationAtBothEnds() {
     QCOMPARE(w.text("utilp"), QStringLiteral("jplambert"));
     // Multi-line text shows its lines; single-line boxes keep the text.
     QVERIFY(w.text("clientS2").startsWith(QStringLiteral("Librairie C\u00f4t\u00e9 Cour\n3, rue")));
-    QVERIFY(!w.source->isChanged(w.box("utilp")));
-    QVERIFY(!w.source->isChanged(w.box("clientS2")));
+    QVERIFY(!w.boxes->isChanged(w.box("utilp")));
+    QVERIFY(!w.boxes->isChanged(w.box("clientS2")));
 
     NO_THROW(rs.MoveNext());
     QCOMPARE(w.text("numaccordS2"), QStringLiteral("P01-015"));
@@ -488,11 +492,11 @@ void RecordSourceTest::updateRecordKeepsExistingRecord() {
     NO_THROW(rs.MoveNext());
     const jet::Bookmark second = rs.Bookmark();
     typeInto(w.box("parqiuS2"), QStringLiteral("Karim"));
-    QVERIFY(w.source->isChanged(w.box("parqiuS2")));
+    QVERIFY(w.boxes->isChanged(w.box("parqiuS2")));
     NO_THROW(w.source->UpdateRecord());
     QCOMPARE(rs.Bookmark(), second);
     QCOMPARE(rs.LastModified(), second);
-    QVERIFY(!w.source->isChanged(w.box("parqiuS2")));
+    QVERIFY(!w.boxes->isChanged(w.box("parqiuS2")));
     QCOMPARE(w.text("parqiuS2"), QStringLiteral("Karim"));
 
     const auto rows = storedRows(service_, "tablep");
@@ -595,7 +599,7 @@ void RecordSourceTest::emptiedBoxWritesNull() {
     NO_THROW(w.source->Refresh());
     QCOMPARE(w.text("dateenvoiS2"), QStringLiteral("20/1/01"));
     typeInto(w.box("dateenvoiS2"), QString());
-    QVERIFY(w.source->isChanged(w.box("dateenvoiS2")));
+    QVERIFY(w.boxes->isChanged(w.box("dateenvoiS2")));
     NO_THROW(w.source->Recordset().MoveNext());
     QCOMPARE(storedRows(service_, "tablep")[0]["dateenvoip"], kNull);
 
@@ -669,68 +673,33 @@ void RecordSourceTest::twoSourcesOnOneFile() {
     QCOMPARE(returnRows.first()["parquirecep"], QStringLiteral("Marc"));
 }
 
-// Line breaks typed in a multi-line box are stored as CR LF, unless that
-// would no longer fit a text column: the text the box accepted is stored.
-void RecordSourceTest::lineBreaksOfMultiLineBoxes_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("length");  // characters typed, the line break counted as one
-    QTest::addColumn<bool>("crlf");
-    QTest::newRow("memo") << "rdzvp" << 400 << true;
-    QTest::newRow("text, fits with CR LF") << "emetteurp" << 254 << true;
-    QTest::newRow("text, fits with LF only") << "emetteurp" << 255 << false;
+// A file that cannot be written is shown read-only; a file another desk
+// keeps busy is not opened at all (the user tries again), so that the
+// desk never goes on read-only.
+void RecordSourceTest::openingRefusedForWriting_data() {
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("read-only file") << int(jet::ErrorCode::ReadOnly) << true;
+    QTest::newRow("not writable") << int(jet::ErrorCode::Io) << true;
+    QTest::newRow("busy") << int(jet::ErrorCode::Busy) << false;
+    QTest::newRow("locked") << int(jet::ErrorCode::Locked) << false;
 }
 
-void RecordSourceTest::lineBreaksOfMultiLineBoxes() {
-    QFETCH(QString, field);
-    QFETCH(int, length);
-    QFETCH(bool, crlf);
-    QWidget w;
-    auto *box = new QPlainTextEdit(&w);
-    auto *source = new RecordSource(&w);
-    source->bind(box, field);
-    source->setDatabaseName(service_);
-    source->setRecordSource(QStringLiteral("tablep"));
-    NO_THROW(source->Refresh());
-    const QString typed = QString(10, QLatin1Char('a')) + QLatin1Char('\n') +
-                          QString(length - 11, QLatin1Char('b'));
-    box->setPlainText(typed);
-    NO_THROW(source->Recordset().MoveNext());
-    QString expected = typed;
-    if (crlf) expected.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QCOMPARE(storedRows(service_, "tablep")[0][field], expected);
-    NO_THROW(source->Recordset().MovePrevious());
-    QCOMPARE(box->toPlainText(), typed);
-}
-
-// A multi-line box drawn one line high, scrolled down by the user typing at
-// the end of a long text, shows each record loaded next from its first line.
-void RecordSourceTest::loadedRecordShowsFromFirstLine() {
-    QWidget w;
-    auto *box = new QPlainTextEdit(&w);
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->document()->setDocumentMargin(1);
-    box->setGeometry(0, 0, 250, box->fontMetrics().lineSpacing() + 3);
-    auto *source = new RecordSource(&w);
-    source->bind(box, QStringLiteral("clientp"));
-    source->setDatabaseName(service_);
-    source->setRecordSource(QStringLiteral("tablep"));
-    NO_THROW(source->Refresh());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    box->setFocus();
-    box->moveCursor(QTextCursor::End);
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(box, Qt::Key_Return);
-        QTest::keyClicks(box, QStringLiteral("ligne %1").arg(i));
-    }
-    QVERIFY(box->verticalScrollBar()->value() > 0);
-
-    // The box shows its text from the line its scroll bar stands at.
-    NO_THROW(source->Recordset().MoveNext());
-    QCOMPARE(box->verticalScrollBar()->value(), 0);
-    NO_THROW(source->Recordset().MovePrevious());
-    QCOMPARE(box->verticalScrollBar()->value(), 0);
-    QVERIFY(box->toPlainText().endsWith(QStringLiteral("ligne 2")));
+void RecordSourceTest::openingRefusedForWriting() {
+    QFETCH(int, refusal);
+    QFETCH(bool, opens);
+    RecordSource::setDatabaseOpener([refusal](const std::string &path, jet::OpenMode mode) {
+        if (mode == jet::OpenMode::ReadWrite) throw jet::Error(jet::ErrorCode(refusal), "refused");
+        return jet::Database::open(path, mode);
+    });
+    BoundWindow w(loans());
+    const jet::ErrorCode code = codeOf([&] { w.select(service_, schema::wholeTableStatement(loans())); });
+    RecordSource::setDatabaseOpener({});
+    QCOMPARE(code, opens ? jet::ErrorCode(0) : jet::ErrorCode(refusal));
+    QCOMPARE(w.source->isOpen(), opens);
+    if (!opens) return;
+    typeInto(w.box("parqiuS2"), QStringLiteral("Karim"));
+    FAILS_WITH(w.source->UpdateRecord(), jet::ErrorCode::ReadOnly);
 }
 
 // A refresh that waits on the disk shows the busy cursor while the windows
@@ -857,7 +826,7 @@ void RecordSourceTest::engineRefusedDuringRefresh() {
     // and written by its next move.
     QCOMPARE(other.source->Recordset().Bookmark(), firstLoan);
     QCOMPARE(other.text("parqiuS2"), QStringLiteral("Nathalie"));
-    QVERIFY(other.source->isChanged(other.box("parqiuS2")));
+    QVERIFY(other.boxes->isChanged(other.box("parqiuS2")));
     NO_THROW(other.source->Recordset().MoveNext());
     QCOMPARE(storedRows(service_, "tablep").first()["parquip"], QStringLiteral("Nathalie"));
 }

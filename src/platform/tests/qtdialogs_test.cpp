@@ -227,6 +227,33 @@ private slots:
             QVERIFY2(!line.contains(QStringLiteral("Confidentiel")), qPrintable(line));
         QVERIFY(logged.join(' ').contains(QStringLiteral("Confidentiel")));
     }
+
+    // One button per answer, in order; Return takes the first, Escape the
+    // last.
+    void choose()
+    {
+        const QStringList answers = {"Garder ma version", "Prendre la sienne", "Annuler"};
+        QStringList captions;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            QCOMPARE(box->icon(), QMessageBox::NoIcon);
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == answers.at(1))
+                    b->click();
+        });
+        QCOMPARE(dialogs.choose(&owner, "Conflit", answers, "Orvane-Pro"), 1);
+        QVERIFY(handled);
+        captions.sort();
+        QStringList sorted = answers;
+        sorted.sort();
+        QCOMPARE(captions, sorted);
+
+        whenShown<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        QCOMPARE(dialogs.choose(&owner, "Conflit", answers, "Orvane-Pro"), 0);
+        whenShown<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(dialogs.choose(&owner, "Conflit", answers, "Orvane-Pro"), 2);
+    }
 };
 
 QTEST_MAIN(QtDialogsTest)

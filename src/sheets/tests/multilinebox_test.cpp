@@ -31,6 +31,10 @@ void MultiLineBoxTest::userInput_data()
     QTest::newRow("accents count once") << 4 << "" << "éèàçô" << false << "éèàç";
     QTest::newRow("paste cut at the limit") << 6 << "ab" << "cdefgh" << true << "abcdef";
     QTest::newRow("no limit") << 0 << "" << "abcdefgh" << false << "abcdefgh";
+    // A line break is stored as CR LF and counts as two characters.
+    QTest::newRow("line break counts twice") << 5 << "" << "ab\ncd" << false << "ab\nc";
+    QTest::newRow("break past the limit refused") << 4 << "" << "abc\nd" << false << "abcd";
+    QTest::newRow("pasted lines cut where they fit") << 6 << "" << "a\nb\nc\nd" << true << "a\nb\n";
 }
 
 void MultiLineBoxTest::userInput()
@@ -49,7 +53,12 @@ void MultiLineBoxTest::userInput()
         QApplication::clipboard()->setText(typed);
         box.paste();
     } else {
-        orvane::test::typeText(&box, typed);
+        const QStringList lines = typed.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(&box, Qt::Key_Return);
+            orvane::test::typeText(&box, lines[i]);
+        }
     }
     QCOMPARE(box.toPlainText(), after);
 }

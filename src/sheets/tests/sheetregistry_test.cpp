@@ -131,6 +131,9 @@ void SheetRegistryTest::frameCloseButtonOnlyHides()
     SheetWindow *w = registry_->sheet(sheet::Calls);
     w->showSheet();
     QVERIFY(w->isSheetShown());
+    w->recordSource().setDatabaseName(paths::serviceDatabase());
+    w->recordSource().Refresh();
+    w->recordSource().Recordset().AddNew();
     test::typeText(w->control(QStringLiteral("clientg")), QStringLiteral("Café Prévert"));
     auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget());
     frame->close();

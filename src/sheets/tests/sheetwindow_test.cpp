@@ -4,6 +4,7 @@
 #include "data/schema.h"
 #include "fakedialogs.h"
 #include "platform/layout.h"
+#include "sheets/boundboxes.h"
 #include "sheets/linebox.h"
 #include "sheets/multilinebox.h"
 #include "sheets/sheetfacts.h"
@@ -49,6 +50,9 @@ private slots:
 
 private:
     SheetWindow *openSheet(int number);
+    // Points the sheet at a fresh copy of its fixture database and selects
+    // its whole table.
+    void selectFixture(SheetWindow *w, const QString &folder);
 
     std::unique_ptr<test::FakeDialogs> dialogs_;
     std::unique_ptr<QMainWindow> main_;
@@ -157,6 +161,19 @@ void SheetWindowTest::controlsMatchTheirSheet()
     }
 }
 
+void SheetWindowTest::selectFixture(SheetWindow *w, const QString &folder)
+{
+    const char *name = w->facts().number >= sheet::Rental ? "orvane2001v3b.mdb" : "orvane2001v3.mdb";
+    const QString file = test::rootFolder() + QLatin1Char('/') + folder + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/") + QLatin1String(name), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    w->recordSource().setDatabaseName(file);
+    w->recordSource().setRecordSource(schema::wholeTableStatement(*schema::tableForSheet(w->facts().number)));
+    w->recordSource().Refresh();
+}
+
 void SheetWindowTest::fermerHidesAndKeepsTypedText_data()
 {
     QTest::addColumn<int>("sheet");
@@ -174,6 +191,8 @@ void SheetWindowTest::fermerHidesAndKeepsTypedText()
     QFETCH(QString, box);
     SheetWindow *w = openSheet(sheet);
     QVERIFY(w && w->isSheetShown());
+    selectFixture(w, QStringLiteral("fermer"));
+    w->recordSource().Recordset().AddNew();
     ORVANE_TYPE(w->control(box), QStringLiteral("Société Écrin"));
     ORVANE_CLICK(w->findChild<QPushButton *>(QLatin1String(w->facts().closeButton)));
     QVERIFY(!w->isSheetShown());
@@ -202,6 +221,8 @@ void SheetWindowTest::contractFlag()
     QFETCH(QString, flag);
     QFETCH(bool, datesShown);
     SheetWindow *w = openSheet(sheet::Sale);
+    selectFixture(w, QStringLiteral("flag"));
+    w->recordSource().Recordset().AddNew();
     // Start from the opposite state so that every row shows a change.
     qobject_cast<QLineEdit *>(w->control(QStringLiteral("Text8")))->setText(datesShown ? "N" : "O");
     ORVANE_CLICK(w->findChild<QPushButton *>(QStringLiteral("Command6")));
@@ -224,6 +245,8 @@ void SheetWindowTest::contractFlag()
 void SheetWindowTest::contractFlagChangesOnlyOnOk()
 {
     SheetWindow *w = openSheet(sheet::Sale);
+    selectFixture(w, QStringLiteral("flag"));
+    w->recordSource().Recordset().AddNew();
     QVERIFY(w->control(QStringLiteral("Text9"))->isVisible());
     auto *box = qobject_cast<QLineEdit *>(w->control(QStringLiteral("Text8")));
     ORVANE_TYPE(box, QStringLiteral("N"));
@@ -295,16 +318,9 @@ void SheetWindowTest::datesOutOfOrderRefuseTheMove()
 // them that the record source refuses, which the sheet ignores.
 void SheetWindowTest::navigationThroughATable()
 {
-    const QString file = test::rootFolder() + QStringLiteral("/navigation/orvane2001v3.mdb");
-    QDir().mkpath(QFileInfo(file).path());
-    QFile::remove(file);
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb"), file));
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-
     SheetWindow *w = openSheet(sheet::Loan);
-    w->recordSource().setDatabaseName(file);
-    w->recordSource().setRecordSource(schema::wholeTableStatement(*schema::tableForSheet(sheet::Loan)));
-    w->recordSource().Refresh();
+    selectFixture(w, QStringLiteral("navigation"));
+    const QString file = w->recordSource().databaseName();
     QCOMPARE(w->boxText(QStringLiteral("numaccordS2")), QStringLiteral("P01-011"));
 
     const struct {
@@ -346,7 +362,8 @@ void SheetWindowTest::navigationThroughATable()
     QCOMPARE(w->boxText(QStringLiteral("dateenvoiS2")), QStringLiteral("18/1/01"));
     RecordSource reader;
     QLineEdit stored;
-    reader.bind(&stored, QStringLiteral("dateenvoip"));
+    BoundBoxes boxes(&reader);
+    boxes.bind(&stored, QStringLiteral("dateenvoip"));
     reader.setDatabaseName(file);
     reader.setRecordSource(QStringLiteral("SELECT * FROM tablep WHERE naccordp='P01-011'"));
     reader.Refresh();
