@@ -124,10 +124,8 @@ bool DatabaseImpl::bringUpToDate(bool forWrite)
     }
     if (!f.sameFileAs(path_)) return false;
     if (journal::hotJournal(f, jpath)) return false;
-    if (stampKnown_ || catalog_) {
-        refresh();
-        ++epoch_;
-    }
+    refresh();
+    ++epoch_;
     stamp_ = now;
     stampKnown_ = true;
     return true;

@@ -294,6 +294,7 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         for (const auto &[page, bytes] : pages)
             db.writeAt(static_cast<std::uint64_t>(page) * pageSize, bytes.data(), bytes.size());
         if (durable) db.sync();
+        pausePoint("pages-written");
     } catch (...) {
         // Put the old pages back now; if that fails too the journal stays
         // and the next open finishes the job.

@@ -177,6 +177,9 @@ void pausePoint(const char *name)
     if (!points) return;
     const std::string list = std::string(",") + points + ",";
     if (list.find(std::string(",") + name + ",") == std::string::npos) return;
+    static bool paused = false;  // the first time only
+    if (paused) return;
+    paused = true;
     const char *fds = std::getenv("JET_TEST_PAUSE_FD");
     int out = -1, in = -1;
     if (!fds || std::sscanf(fds, "%d,%d", &out, &in) != 2) return;

@@ -79,8 +79,8 @@ void matchDatabaseMode(int fd, const std::string &databasePath);
 // database. The caller holds the write lock (no rebuild is running).
 void removeRebuildLeftovers(const std::string &databasePath);
 
-// Test hook: when the environment names this point in JET_TEST_PAUSE, the
-// process writes one byte to the descriptor JET_TEST_PAUSE_FD names
+// Test hook: the first time the process reaches a point the environment
+// names in JET_TEST_PAUSE (a comma-separated list), it writes one byte to the descriptor JET_TEST_PAUSE_FD names
 // ("WRITE_FD,READ_FD") and waits for one byte on the other before going on.
 // Does nothing otherwise.
 void pausePoint(const char *name);
