@@ -8,6 +8,7 @@
 #include "jet/error.h"
 #include "journal/faulty_file.h"
 #include "journal/journal.h"
+#include "journal/locking.h"
 
 namespace fs = std::filesystem;
 using namespace jet;
@@ -147,7 +148,7 @@ TEST_F(JournalTest, ReadOnlyOpenShowsTheStateBeforeAnInterruptedWrite)
     EXPECT_FALSE(journal::readJournal(jpath).valid);
 }
 
-TEST_F(JournalTest, SecondWriterIsLockedOut)
+TEST_F(JournalTest, SecondWriterIsBusy)
 {
     auto a = io::openPosixFile(path_, true);
     auto b = io::openPosixFile(path_, true);
@@ -156,9 +157,9 @@ TEST_F(JournalTest, SecondWriterIsLockedOut)
         journal::lockForWrite(*b, 0);
         FAIL() << "second lock granted";
     } catch (const Error &e) {
-        EXPECT_EQ(e.code(), ErrorCode::Locked);
+        EXPECT_EQ(e.code(), ErrorCode::Busy);
     }
-    a->unlock();
+    journal::unlockAll(*a);
     EXPECT_NO_THROW(journal::lockForWrite(*b, 0));
 }
 

@@ -10,6 +10,7 @@
 #include "jet/jet.h"
 #include "journal/faulty_file.h"
 #include "journal/journal.h"
+#include "journal/locking.h"
 #include "util/bytes.h"
 #include "write/table_def.h"
 #include "write/writer.h"
@@ -182,7 +183,7 @@ TEST(Writer, UnknownSortOrderRefusesEveryWrite)
     EXPECT_EQ(copy.bytes(), before);
 }
 
-TEST(Writer, ReadOnlyAndLockedAreClearErrors)
+TEST(Writer, ReadOnlyAndBusyAreClearErrors)
 {
     Copy copy(kJet4);
     const auto before = copy.bytes();
@@ -197,15 +198,18 @@ TEST(Writer, ReadOnlyAndLockedAreClearErrors)
     }
     {
         auto other = io::openPosixFile(copy.path(), true);  // another writer holds the lock
-        ASSERT_TRUE(other->tryLock(io::LockKind::Exclusive));
-        auto db = db::openDatabase(journal::openDatabaseFile(copy.path(), true), copy.path(), OpenMode::ReadWrite);
-        db->writer().setLockWait(0);
+        ASSERT_TRUE(other->tryLock(io::LockKind::Exclusive, journal::kReservedByte, 1));
+        auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+        db->setLockTimeout(0);
+        EXPECT_FALSE(db->openTable("tablep")->empty());  // reading goes on meanwhile
         try {
             db->insert("tablep", {{"emetteurp", "x"}});
             ADD_FAILURE() << "insert accepted";
         } catch (const Error &e) {
-            EXPECT_EQ(e.code(), ErrorCode::Locked);
+            EXPECT_EQ(e.code(), ErrorCode::Busy);
+            EXPECT_NE(e.text().find("another program is writing"), std::string::npos) << e.text();
         }
+        EXPECT_EQ(copy.bytes(), before);
         other->unlock();
         EXPECT_NO_THROW(db->insert("tablep", {{"emetteurp", "x"}}));
     }

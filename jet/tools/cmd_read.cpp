@@ -21,7 +21,7 @@ std::string baseName(const std::string &path)
 
 int info(const std::vector<std::string> &a, std::ostream &out)
 {
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
     out << "file: " << baseName(a[0]) << "\n"
         << "engine: " << dump::engineName(db->engineByte()) << "\n"
         << "format: " << (db->format() == Format::Jet3 ? "Jet 3 (Access 97)" : "Jet 4 (Access 2000-2003)") << "\n"
@@ -32,7 +32,7 @@ int info(const std::vector<std::string> &a, std::ostream &out)
 
 int tables(const std::vector<std::string> &a, std::ostream &out)
 {
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
     for (const auto &n : db->tableNames(false))
         out << n << "\n";
     return 0;
@@ -73,7 +73,7 @@ void schemaOf(Database &db, const std::string &name, std::ostream &out)
 
 int schema(const std::vector<std::string> &a, std::ostream &out)
 {
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
     if (a.size() > 1) {
         schemaOf(*db, a[1], out);
         return 0;
@@ -90,14 +90,16 @@ int schema(const std::vector<std::string> &a, std::ostream &out)
 
 int dumpJson(const std::vector<std::string> &a, std::ostream &out)
 {
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
+    auto oneState = db->beginRead();
     dump::writeJson(*db, baseName(a[0]), out);
     return 0;
 }
 
 int exportCsv(const std::vector<std::string> &a, std::ostream &out)
 {
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
+    auto oneState = db->beginRead();
     auto rs = db->openTable(a[1]);
     dump::writeCsv(*rs, out);
     return 0;
@@ -112,11 +114,12 @@ int sqlCsv(const std::vector<std::string> &a, std::ostream &out)
     }
     if (write::isDml(a[1])) {
         // INSERT / UPDATE / DELETE: print the number of rows changed.
-        auto db = Database::open(a[0], OpenMode::ReadWrite);
+        auto db = openDatabase(a[0], OpenMode::ReadWrite);
         out << db->execute(a[1]) << "\n";
         return 0;
     }
-    auto db = Database::open(a[0]);
+    auto db = openDatabase(a[0]);
+    auto oneState = db->beginRead();
     auto rs = db->query(a[1]);
     dump::writeCsv(*rs, out);
     return 0;

@@ -3,8 +3,7 @@
 
 #include "check/check.h"
 #include "command.h"
-#include "journal/journal.h"
-#include "page/pager.h"
+#include "db/database_impl.h"
 
 namespace jet::tool {
 
@@ -12,8 +11,9 @@ namespace {
 
 int check(const std::vector<std::string> &a, std::ostream &out)
 {
-    page::Pager pager(journal::openDatabaseFile(a[0], false));
-    const auto problems = check::checkDatabase(pager, a[0]);
+    auto db = openDatabase(a[0]);
+    auto oneState = db->beginRead();
+    const auto problems = check::checkDatabase(static_cast<db::DatabaseImpl &>(*db).pager(), a[0]);
     for (const auto &p : problems) out << p << "\n";
     if (problems.empty()) {
         out << "ok\n";

@@ -6,10 +6,13 @@
 // UsageError); main turns that into one line on stderr and exit code 1.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "jet/database.h"
 
 namespace jet::tool {
 
@@ -27,6 +30,10 @@ struct Command {
 
 bool registerCommand(const Command &c);
 const std::vector<Command> &commands();
+
+// Opens a database for a command; what the engine did on its own (a
+// journal of another file set aside) is told on stderr.
+std::unique_ptr<Database> openDatabase(const std::string &path, OpenMode mode = OpenMode::ReadOnly);
 
 } // namespace jet::tool
 

@@ -26,6 +26,14 @@ bool registerCommand(const Command &c)
 
 const std::vector<Command> &commands() { return registry(); }
 
+std::unique_ptr<Database> openDatabase(const std::string &path, OpenMode mode)
+{
+    auto db = Database::open(path, mode);
+    for (const auto &n : db->notices())
+        std::fprintf(stderr, "jet: note: %s\n", n.c_str());
+    return db;
+}
+
 } // namespace jet::tool
 
 namespace {

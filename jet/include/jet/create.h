@@ -124,13 +124,16 @@ DdlStatement parseDdl(const std::string &sql);
 
 // Applies one CREATE TABLE / CREATE INDEX to a Jet 4 database file made by
 // this engine (or another file holding only tables: no queries, forms,
-// relationships or Access objects). The whole file is read and rebuilt
+// relationships or Access objects). Under the write and exclusive locks
+// from start to end (see Database), the whole file is read and rebuilt
 // under a temporary name with the new table or index, then renamed over the
-// old one, so that a failure leaves it as it was; nobody else may have the
-// file open meanwhile. Throws NoSuchTable, Syntax, DuplicateKey (a new
-// unique index over rows that repeat a key), Unsupported (a file holding
-// objects or column types this engine does not re-create), or the errors
-// of reading the file.
+// old one with the old one's owner and permissions, so that a failure
+// leaves it as it was. Other programs that have it open notice the new
+// file at their next read or write and open it again (their bookmarks do
+// not carry over). Throws ReadOnly (a file we may not write), Busy, NoSuchTable,
+// Syntax, DuplicateKey (a new unique index over rows that repeat a key),
+// Unsupported (a file holding objects or column types this engine does not
+// re-create), or the errors of reading the file.
 void executeDdl(const std::string &path, const std::string &sql);
 
 } // namespace jet

@@ -27,16 +27,42 @@ struct TextConversion {
     bool dayFirst = true;
 };
 
+// Holds one committed state of the file for a series of reads (see
+// Database::beginRead). Releasing it (destroying it) lets writers in again.
+class ReadTransaction {
+public:
+    virtual ~ReadTransaction();
+
+protected:
+    ReadTransaction() = default;
+};
+
 // An open .mdb file.
 //
 // Opening only reads the header and the catalog; rows are read on demand,
 // so memory grows with the rows a caller touches, not with the file.
-// ReadWrite takes no lock until the first write; a write takes an advisory
-// lock, copies the pages it will change to a rollback journal beside the
-// file ("FILE-journal"), syncs it, changes the file, syncs it and deletes
-// the journal. Opening a file that has a journal left by a crash rolls it
-// back first (ReadWrite), or refuses with Error(Locked/Corrupt) when the
-// file cannot be repaired (ReadOnly).
+//
+// Several programs (and several Database objects) may have one file open
+// at once; they coordinate through advisory byte-range locks on the file,
+// which the kernel drops when a program dies:
+//   * Each read (a query, a move or a row fetch of a record set, read(),
+//     table()) holds a shared lock while it runs and sees one committed
+//     state. beginRead() holds one state across many calls (an export).
+//     At the start of each read the engine checks a change counter kept
+//     beside the file ("FILE-counter") and drops its cached pages, catalog
+//     and definitions when another program has committed since; a file
+//     replaced by a rebuild (CREATE TABLE / INDEX) is reopened.
+//   * A write takes the write lock, then decides (rows a WHERE selects,
+//     autonumbers, free space) from the committed state, copies the pages
+//     it will change to a rollback journal beside the file
+//     ("FILE-journal"), waits for running reads to end, changes the file
+//     and syncs it. The journal says which file and state it belongs to;
+//     one left by a crash is rolled back at the next open or write, one
+//     that does not match the file is moved aside (see notices()).
+//   * No lock is waited for longer than the lock timeout (3 s unless
+//     setLockTimeout says otherwise): past it the call throws Busy and
+//     nothing is changed. A file system without working locks gives
+//     Error(Io) whose text starts with "file locking is not available".
 class Database {
 public:
     // Opens a file. Throws NotFound, Io, Unsupported (not .mdb, .accdb),
@@ -103,6 +129,16 @@ public:
     virtual Row read(const std::string &table, Bookmark row) = 0;
 
     virtual void setTextConversion(const TextConversion &c) = 0;
+
+    // Keeps one committed state for every read made until the returned
+    // object is destroyed (writers of other programs wait meanwhile, up to
+    // their lock timeout). Throws Busy.
+    virtual std::unique_ptr<ReadTransaction> beginRead();
+    // The longest wait for a lock, in milliseconds (default 3000).
+    virtual void setLockTimeout(int ms);
+    // What the engine did on its own that a user may want to know (a
+    // journal of another file moved aside), one line each, oldest first.
+    virtual std::vector<std::string> notices() const;
 
 protected:
     Database() = default;

@@ -18,7 +18,7 @@ enum class ErrorCode {
     NoSuchColumn,
     NoCurrentRow,        // move/read/update/delete with no current row
     ReadOnly,            // write on a database opened read-only, or a read-only file/folder
-    Locked,              // another process holds the write lock
+    Locked,              // kept for callers; a lock held elsewhere is now reported as Busy
     Required,            // NULL in a required column
     ZeroLength,          // "" in a text column that does not allow zero-length text
     TooLong,             // text longer than the column

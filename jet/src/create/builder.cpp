@@ -20,6 +20,7 @@
 #include "create/table_layout.h"
 #include "create/text_codec.h"
 #include "jet/create.h"
+#include "journal/locking.h"
 #include "jet/error.h"
 
 namespace jet {
@@ -522,13 +523,23 @@ void DatabaseBuilder::write(const std::string &path, bool overwrite)
     if (fd < 0) throw Error(ErrorCode::Io, "cannot create " + path + ": " + std::strerror(errno));
     std::string tmpPath(name.data());
     try {
-        ::fchmod(fd, 0644);
+        // A file replaced keeps its owner and permissions.
+        struct stat old;
+        if (overwrite && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+                // Another user's file, and not our group: ours it becomes.
+            }
+            ::fchmod(fd, old.st_mode & 07777);
+        } else {
+            ::fchmod(fd, 0644);
+        }
         writeAll(fd, bytes, path);
         if (::close(fd) != 0) {
             fd = -1;
             throw Error(ErrorCode::Io, "cannot write " + path + ": " + std::strerror(errno));
         }
         fd = -1;
+        journal::pausePoint("before-replace");
         if (overwrite) {
             if (::rename(tmpPath.c_str(), path.c_str()) != 0)
                 throw Error(ErrorCode::Io, "cannot create " + path + ": " + std::strerror(errno));

@@ -1,5 +1,8 @@
 // CREATE TABLE / CREATE INDEX on an existing file: the file is read whole
-// through the engine's reader and built again with the new object.
+// through the engine's reader and built again with the new object, under
+// the exclusive lock from start to end. The new file replaces the old one
+// by a rename; other programs notice the change of the counter and of the
+// file behind the name, and open it again.
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +11,11 @@
 
 #include "create/rebuild.h"
 #include "create/table_layout.h"
+#include "db/database_impl.h"
+#include "io/file.h"
+#include "journal/journal.h"
+#include "journal/locking.h"
+#include "util/bytes.h"
 #include "jet/create.h"
 #include "jet/database.h"
 #include "jet/error.h"
@@ -66,13 +74,24 @@ std::map<std::string, std::uint32_t> userTableIds(Database &db)
     return ids;
 }
 
-std::uint32_t lastAutoNumber(const std::string &path, std::uint32_t tdefPage)
+std::uint32_t lastAutoNumber(const std::vector<std::uint8_t> &file, std::uint32_t tdefPage)
 {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(std::streamoff(tdefPage) * 4096 + 0x14);
-    unsigned char b[4] = {};
-    if (!in.read(reinterpret_cast<char *>(b), 4)) throw Error(ErrorCode::Io, "cannot read " + path);
-    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+    const std::uint64_t at = std::uint64_t(tdefPage) * 4096 + 0x14;
+    if (at + 4 > file.size()) throw Error(ErrorCode::Corrupt, "table definition outside the file");
+    return util::u32(file.data() + at);
+}
+
+// Opens the file for writing and takes the write and exclusive locks, on
+// the file the name still names once they are taken.
+std::unique_ptr<io::File> lockedForRebuild(const std::string &path)
+{
+    for (int round = 0; round < 5; ++round) {
+        auto f = io::openPosixFile(path, true);  // ReadOnly for a file we may not write, as for any write
+        journal::lockForWrite(*f, journal::kDefaultLockWaitMs);
+        if (f->sameFileAs(path)) return f;
+        journal::unlockAll(*f);  // replaced meanwhile: take the new one
+    }
+    throw Error(ErrorCode::Busy, "the database kept being replaced: " + path);
 }
 
 } // namespace
@@ -126,10 +145,32 @@ void copyRows(Database &db, DatabaseBuilder &builder, const std::string &table)
 
 } // namespace create
 
+namespace {
+void rebuild(const std::string &path, const std::vector<std::uint8_t> &bytes, const DdlStatement &statement);
+} // namespace
+
 void executeDdl(const std::string &path, const std::string &sql)
 {
     const DdlStatement statement = parseDdl(sql);
-    auto db = Database::open(path, OpenMode::ReadOnly);
+    std::unique_ptr<io::File> file = lockedForRebuild(path);
+    try {
+        const std::string jpath = journal::journalPathFor(path);
+        journal::recover(*file, jpath);  // a write cut short, or a journal of another file set aside
+        journal::removeRebuildLeftovers(path);
+        rebuild(path, io::readAll(*file), statement);
+    } catch (...) {
+        journal::unlockAll(*file);
+        throw;
+    }
+    journal::unlockAll(*file);
+}
+
+namespace {
+
+void rebuild(const std::string &path, const std::vector<std::uint8_t> &bytes, const DdlStatement &statement)
+{
+    // Read from a copy in memory: the file is ours until the rename.
+    auto db = db::openDatabase(io::makeMemoryFile(bytes, false), std::string(), OpenMode::ReadOnly);
     if (db->format() != Format::Jet4) unsupported("tables can only be added to Jet 4 files");
     const auto ids = userTableIds(*db);
 
@@ -151,11 +192,17 @@ void executeDdl(const std::string &path, const std::string &sql)
     for (const TableDef &d : defs) {
         if (statement.kind == DdlStatement::Kind::CreateTable && &d == &defs.back()) break;
         auto id = ids.find(d.name);
-        if (id != ids.end()) builder.keepAutoNumber(d.name, lastAutoNumber(path, id->second));
+        if (id != ids.end()) builder.keepAutoNumber(d.name, lastAutoNumber(bytes, id->second));
         create::copyRows(*db, builder, d.name);
     }
     db.reset();
+    // Readers that wait for the lock see a new count, and then a new file.
+    journal::bumpStamp(journal::counterPathFor(path), path);
+    // The journal beside the old file (rolled back, or cleared) is not the new file's.
+    journal::posixJournalFiles().remove(journal::journalPathFor(path));
     builder.write(path, true);
 }
+
+} // namespace
 
 } // namespace jet

@@ -11,6 +11,7 @@
 
 #include "catalog/catalog.h"
 #include "io/file.h"
+#include "journal/locking.h"
 #include "jet/database.h"
 #include "page/pager.h"
 #include "sql/filter.h"
@@ -18,6 +19,7 @@
 
 namespace jet::write {
 class Writer;
+class WriteGate;
 }
 
 namespace jet::db {
@@ -47,6 +49,25 @@ public:
     void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected) override;
     Row read(const std::string &table, Bookmark row) override;
     void setTextConversion(const TextConversion &c) override { conversion_ = c; }
+    std::unique_ptr<ReadTransaction> beginRead() override;
+    void setLockTimeout(int ms) override;
+    std::vector<std::string> notices() const override { return notices_; }
+
+    // One read: holds the shared lock (unless this object already holds a
+    // lock) and brings the cached view up to date first. Nests.
+    class ReadScope {
+    public:
+        explicit ReadScope(DatabaseImpl &db);
+        ~ReadScope();
+        ReadScope(const ReadScope &) = delete;
+        ReadScope &operator=(const ReadScope &) = delete;
+
+    private:
+        DatabaseImpl &db_;
+    };
+    // Grows each time the view is dropped because the file changed
+    // elsewhere (record sets re-read their current row then).
+    std::uint64_t viewEpoch() const { return epoch_; }
 
     // Internals for the layers above the reader.
     page::Pager &pager() { return *pager_; }
@@ -65,7 +86,19 @@ public:
     write::Writer &writer();
 
 private:
+    friend class ReadScope;
+    friend class Gate;
     std::unique_ptr<RecordSet> select(const sql::Select &sel);
+    void enterRead();
+    void leaveRead();
+    // Under a lock: true when the cached view is current (refreshing it
+    // when only the contents changed); false when the file must be
+    // reopened first (replaced, or a write cut short to roll back).
+    bool bringUpToDate(bool forWrite);
+    void reopen();
+    // The write side's half of the protocol (write/database_writes.cpp).
+    void acquireWrite();
+    void releaseWrite();
 
     std::string path_;
     OpenMode mode_;
@@ -74,8 +107,22 @@ private:
     std::unique_ptr<catalog::Catalog> catalog_;
     mutable std::map<std::uint32_t, TableInfo> infos_;
     TextConversion conversion_;
+    std::unique_ptr<write::WriteGate> gate_;   // (outlives the writer, which uses it)
     std::unique_ptr<write::Writer> writer_;
     void afterWrite();
+public:
+    void addNotices(const std::vector<std::string> &n) { notices_.insert(notices_.end(), n.begin(), n.end()); }
+private:
+
+    int waitMs_ = journal::kDefaultLockWaitMs;
+    int readDepth_ = 0;
+    bool readLocked_ = false;   // the outermost read holds the shared lock
+    bool writeLocked_ = false;  // the write lock is held (reads need no lock then)
+    bool stampKnown_ = false;
+    journal::ChangeStamp stamp_;
+    std::uint64_t epoch_ = 0;
+    bool leftoversCleaned_ = false;
+    std::vector<std::string> notices_;
 };
 
 // Opens a database held by any File (memory files in tests and fuzzing).

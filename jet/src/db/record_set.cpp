@@ -14,6 +14,7 @@ TableRecordSet::TableRecordSet(DatabaseImpl &db, std::string table,
 {
     for (const auto &c : def_->columns)
         columns_.push_back(c.column);
+    DatabaseImpl::ReadScope scope(db_);
     if (!candidates_)
         scan_ = std::make_unique<row::TableScan>(db_.pager(), *def_);
     if (fetch())
@@ -24,6 +25,7 @@ bool TableRecordSet::fetch()
 {
     if (complete_)
         return false;
+    DatabaseImpl::ReadScope scope(db_);
     page::Pager &pager = db_.pager();
     const Format f = pager.format();
     for (;;) {
@@ -56,6 +58,7 @@ bool TableRecordSet::fetch()
 
 void TableRecordSet::fetchAll()
 {
+    DatabaseImpl::ReadScope scope(db_);
     while (fetch()) {
     }
 }
@@ -116,7 +119,11 @@ const Row &TableRecordSet::current()
 {
     if (!onRow())
         throw Error(ErrorCode::NoCurrentRow, "no current row");
+    DatabaseImpl::ReadScope scope(db_);
+    if (cached_ && cachedEpoch_ != db_.viewEpoch())
+        cached_.reset();  // another program changed the file since
     if (!cached_) {
+        cachedEpoch_ = db_.viewEpoch();
         auto row = db_.readRow(*def_, rows_[pos_]);
         if (!row)
             throw Error(ErrorCode::NoCurrentRow, "the current row was deleted");

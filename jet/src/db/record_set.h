@@ -60,6 +60,7 @@ private:
     long pos_ = -1;          // -1 before first; rows_.size() after last
     bool noRow_ = false;     // the current row was deleted
     std::optional<Row> cached_;
+    std::uint64_t cachedEpoch_ = 0;
 };
 
 } // namespace jet::db

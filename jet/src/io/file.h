@@ -36,19 +36,33 @@ public:
     virtual std::uint64_t size() = 0;
     virtual void truncate(std::uint64_t size) = 0;
 
-    // Advisory whole-file lock. tryLock returns false when another holder
-    // has a conflicting lock; it never waits. unlock releases what this
-    // File holds (no-op without a lock).
-    virtual bool tryLock(LockKind kind) = 0;
-    virtual void unlock() = 0;
+    // Advisory lock on `length` bytes from `start` (length 0: to the end of
+    // any file). tryLock returns false when another holder has a
+    // conflicting lock; it never waits. Asking again for a range this File
+    // already holds converts the lock (shared <-> exclusive). unlock
+    // releases what this File holds in the range (no-op without a lock).
+    // A file system without working locks throws Error(Io) with a text
+    // starting "file locking is not available".
+    virtual bool tryLock(LockKind kind, std::uint64_t start, std::uint64_t length) = 0;
+    virtual void unlock(std::uint64_t start, std::uint64_t length) = 0;
+    // The whole file.
+    bool tryLock(LockKind kind) { return tryLock(kind, 0, 0); }
+    void unlock() { unlock(0, 0); }
 
     virtual bool writable() const = 0;
+    // Whether `path` still names this file (false once it was replaced by
+    // a rename, or removed). Memory files: always true.
+    virtual bool sameFileAs(const std::string &path);
+    // True for a read-only view of an earlier state (journal/journal.h).
+    virtual bool isSnapshot() const { return false; }
     // Path for messages; "" for memory files.
     virtual std::string path() const = 0;
 };
 
-// Opens an existing file. Throws Error(NotFound) when it does not exist,
-// Error(ReadOnly) when write access is asked and refused, Error(Io) otherwise.
+// Opens an existing regular file. Throws Error(NotFound) when it does not
+// exist, Error(ReadOnly) when write access is asked and refused, Error(Io)
+// otherwise; a pipe, device or folder is refused at once (Io, "not a
+// regular file"), without waiting for a writer at the other end of a pipe.
 std::unique_ptr<File> openPosixFile(const std::string &path, bool writable);
 
 // Creates (or empties) a file for writing. Throws Error(Io) / Error(ReadOnly).

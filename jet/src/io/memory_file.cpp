@@ -42,8 +42,8 @@ public:
             throw Error(ErrorCode::ReadOnly, "memory file is read-only");
         bytes_.resize(size);
     }
-    bool tryLock(LockKind) override { return true; }
-    void unlock() override {}
+    bool tryLock(LockKind, std::uint64_t, std::uint64_t) override { return true; }
+    void unlock(std::uint64_t, std::uint64_t) override {}
     bool writable() const override { return writable_; }
     std::string path() const override { return {}; }
 

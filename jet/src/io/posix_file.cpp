@@ -14,6 +14,7 @@
 namespace jet::io {
 
 File::~File() = default;
+bool File::sameFileAs(const std::string &) { return true; }
 
 namespace {
 
@@ -91,34 +92,56 @@ public:
             fail("cannot truncate", path_, errno);
     }
 
-    bool tryLock(LockKind kind) override
+    bool tryLock(LockKind kind, std::uint64_t start, std::uint64_t length) override
     {
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
-        fl.l_whence = SEEK_SET;
         if (kind == LockKind::Exclusive && !writable_)
             throw Error(ErrorCode::ReadOnly, "file is open read-only: " + path_);
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno == EAGAIN || errno == EACCES)
-            return false;
-        fail("cannot lock", path_, errno);
+        struct flock fl = range(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, start, length);
+        for (;;) {
+            if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EACCES)
+                return false;
+            const int err = errno;
+            if (err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS)
+                throw Error(ErrorCode::Io, "file locking is not available for " + path_ + " (" +
+                                               std::strerror(err) +
+                                               "): the folder must be on a file system with working POSIX "
+                                               "locks to be shared safely");
+            fail("cannot lock", path_, err);
+        }
     }
 
-    void unlock() override
+    void unlock(std::uint64_t start, std::uint64_t length) override
     {
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
+        struct flock fl = range(F_UNLCK, start, length);
         ::fcntl(fd_, F_OFD_SETLK, &fl);
     }
 
     bool writable() const override { return writable_; }
+    bool sameFileAs(const std::string &path) override
+    {
+        struct stat mine, named;
+        if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0)
+            return false;
+        return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    }
     std::string path() const override { return path_; }
 
 private:
+    static struct flock range(short type, std::uint64_t start, std::uint64_t length)
+    {
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(start);
+        fl.l_len = static_cast<off_t>(length);
+        return fl;
+    }
+
     int fd_;
     std::string path_;
     bool writable_;
@@ -128,11 +151,15 @@ private:
 
 std::unique_ptr<File> openPosixFile(const std::string &path, bool writable)
 {
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // O_NONBLOCK: opening a pipe must not wait for a writer at its other
+    // end; the flag is cleared once the file is known to be a regular one.
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT)
             throw Error(ErrorCode::NotFound, "no such file: " + path);
+        if (err == EISDIR || err == ENXIO)
+            throw Error(ErrorCode::Io, "not a regular file (a folder, pipe or device): " + path);
         if (writable && (err == EACCES || err == EROFS || err == EPERM))
             throw Error(ErrorCode::ReadOnly, "cannot open for writing: " + path);
         fail("cannot open", path, err);
@@ -140,7 +167,13 @@ std::unique_ptr<File> openPosixFile(const std::string &path, bool writable)
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Error(ErrorCode::Io, "not a regular file: " + path);
+        throw Error(ErrorCode::Io, "not a regular file (a folder, pipe or device): " + path);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail("cannot open", path, err);
     }
     return std::make_unique<PosixFile>(fd, path, writable);
 }

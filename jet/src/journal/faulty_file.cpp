@@ -40,9 +40,13 @@ public:
         if (plan_->sticky && plan_->failed) throw Error(ErrorCode::Io, "injected truncate failure");
         base_->truncate(size);
     }
-    bool tryLock(io::LockKind kind) override { return base_->tryLock(kind); }
-    void unlock() override { base_->unlock(); }
+    bool tryLock(io::LockKind kind, std::uint64_t start, std::uint64_t length) override
+    {
+        return base_->tryLock(kind, start, length);
+    }
+    void unlock(std::uint64_t start, std::uint64_t length) override { base_->unlock(start, length); }
     bool writable() const override { return base_->writable(); }
+    bool sameFileAs(const std::string &path) override { return base_->sameFileAs(path); }
     std::string path() const override { return base_->path(); }
 
 private:

@@ -1,5 +1,6 @@
 #include "journal/journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "jet/error.h"
+#include "journal/locking.h"
 #include "util/bytes.h"
 
 namespace jet::journal {
@@ -17,9 +19,12 @@ JournalFiles::~JournalFiles() = default;
 
 namespace {
 
-constexpr char kMagic[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
+constexpr char kMagic[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '2'};
+constexpr char kMagicV1[8] = {'J', 'E', 'T', 'J', 'R', 'N', 'L', '1'};
 constexpr char kEnd[8] = {'C', 'O', 'M', 'M', 'I', 'T', 'O', 'K'};
-constexpr std::size_t kHeaderSize = 8 + 4 + 8 + 4;
+constexpr std::size_t kHeaderSizeV1 = 8 + 4 + 8 + 4;
+constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 8;
+constexpr std::uint32_t kSector = 512;
 
 std::uint64_t fnv1a(const std::uint8_t *p, std::size_t n, std::uint64_t h = 1469598103934665603ull)
 {
@@ -43,7 +48,16 @@ public:
     std::unique_ptr<io::File> create(const std::string &path) override
     {
         try {
-            return io::createPosixFile(path);
+            auto f = io::createPosixFile(path);
+            const std::string suffix = "-journal";
+            if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    matchDatabaseMode(fd, path.substr(0, path.size() - suffix.size()));
+                    ::close(fd);
+                }
+            }
+            return f;
         } catch (const Error &e) {
             if (e.code() == ErrorCode::ReadOnly)
                 throw Error(ErrorCode::ReadOnly,
@@ -107,33 +121,90 @@ SavedState readJournal(const std::string &journalPath, JournalFiles &files)
     auto f = files.openExisting(journalPath);
     if (!f) return s;
     std::uint8_t head[kHeaderSize];
-    if (f->readAt(0, head, kHeaderSize) != kHeaderSize || std::memcmp(head, kMagic, 8) != 0) return s;
+    const std::size_t got = f->readAt(0, head, kHeaderSize);
+    if (got < kHeaderSizeV1) return s;
+    const bool v1 = std::memcmp(head, kMagicV1, 8) == 0;
+    if (!v1 && (got != kHeaderSize || std::memcmp(head, kMagic, 8) != 0)) return s;
+    const std::size_t headerSize = v1 ? kHeaderSizeV1 : kHeaderSize;
     const std::uint32_t pageSize = util::u32(head + 8);
     const std::uint64_t length = util::u64(head + 12);
     const std::uint32_t count = util::u32(head + 20);
     if (pageSize != 2048 && pageSize != 4096) return s;
-    const std::uint64_t body = kHeaderSize + static_cast<std::uint64_t>(count) * (4 + pageSize);
+    const std::uint32_t sums = v1 ? 0 : pageSize / kSector;
+    const std::uint64_t body = headerSize + static_cast<std::uint64_t>(count) * (4 + 8ull * sums + pageSize);
     if (f->size() < body + 16) return s;
     std::vector<std::uint8_t> all(static_cast<std::size_t>(body + 16));
     if (f->readAt(0, all.data(), all.size()) != all.size()) return s;
     // Bytes past the trailer are left from an earlier, longer write.
     if (std::memcmp(all.data() + body + 8, kEnd, 8) != 0) return s;
     if (util::u64(all.data() + body) != fnv1a(all.data(), body)) return s;
-    std::size_t pos = kHeaderSize;
+    std::size_t pos = headerSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t page = util::u32(all.data() + pos);
-        s.pages[page].assign(all.begin() + static_cast<long>(pos) + 4, all.begin() + static_cast<long>(pos + 4 + pageSize));
-        pos += 4 + pageSize;
+        pos += 4;
+        auto &sum = s.sectorSums[page];
+        for (std::uint32_t k = 0; k < sums; ++k, pos += 8) sum.push_back(util::u64(all.data() + pos));
+        s.pages[page].assign(all.begin() + static_cast<long>(pos), all.begin() + static_cast<long>(pos + pageSize));
+        pos += pageSize;
     }
     s.originalLength = length;
+    s.newLength = v1 ? length : util::u64(head + 24);
     s.valid = true;
+    s.verifiable = !v1;
     return s;
 }
 
-bool recover(io::File &db, const std::string &journalPath, JournalFiles &files)
+bool journalMatches(io::File &db, const SavedState &s)
+{
+    if (!s.valid || !s.verifiable) return false;
+    const std::uint64_t size = db.size();
+    if (size < std::min(s.originalLength, s.newLength) || size > std::max(s.originalLength, s.newLength))
+        return false;
+    std::vector<std::uint8_t> now;
+    for (const auto &[page, old] : s.pages) {
+        now.assign(old.size(), 0);
+        db.readAt(static_cast<std::uint64_t>(page) * old.size(), now.data(), now.size());
+        const auto &sums = s.sectorSums.at(page);
+        for (std::size_t k = 0; k < sums.size(); ++k) {
+            const std::uint8_t *a = now.data() + k * kSector;
+            if (std::memcmp(a, old.data() + k * kSector, kSector) != 0 && fnv1a(a, kSector) != sums[k]) return false;
+        }
+    }
+    return true;
+}
+
+bool hotJournal(io::File &db, const std::string &journalPath, JournalFiles &files)
+{
+    SavedState s = readJournal(journalPath, files);
+    return s.valid && journalMatches(db, s);
+}
+
+namespace {
+
+// Renames a journal that does not belong to the file beside it.
+void setAside(const std::string &journalPath, JournalFiles &files, std::vector<std::string> *notices)
+{
+    std::string target = journalPath + "-unmatched";
+    for (int n = 2; ::access(target.c_str(), F_OK) == 0 && n < 1000; ++n)
+        target = journalPath + "-unmatched-" + std::to_string(n);
+    if (::rename(journalPath.c_str(), target.c_str()) != 0)
+        throw Error(ErrorCode::Io, "cannot move aside the journal " + journalPath + ": " + std::strerror(errno));
+    files.syncFolder(journalPath);
+    if (notices)
+        notices->push_back("a journal that does not belong to this file (or to this state of it) was left beside "
+                           "it; it was not applied and was moved to " + target);
+}
+
+} // namespace
+
+bool recover(io::File &db, const std::string &journalPath, JournalFiles &files, std::vector<std::string> *notices)
 {
     SavedState s = readJournal(journalPath, files);
     if (!s.valid) return false;  // none, cleared or incomplete: nothing was changed by it
+    if (!journalMatches(db, s)) {
+        setAside(journalPath, files, notices);
+        return false;
+    }
     restore(db, s, true);
     files.remove(journalPath);
     files.syncFolder(journalPath);
@@ -142,17 +213,26 @@ bool recover(io::File &db, const std::string &journalPath, JournalFiles &files)
 
 void discardJournal(io::File &db, const std::string &journalPath, JournalFiles &files)
 {
+    // The writer of a journal holds the write lock while the journal
+    // matters; a journal we can take that lock for is a leftover.
+    bool locked = false;
     try {
-        if (!files.openExisting(journalPath) || !db.writable() || !db.tryLock(io::LockKind::Exclusive)) return;
-        if (!readJournal(journalPath, files).valid) files.remove(journalPath);
-        db.unlock();
+        if (!files.openExisting(journalPath) || !db.writable()) return;
+        locked = db.tryLock(io::LockKind::Exclusive, kReservedByte, 1);
+        if (!locked) return;
+        // Beside a file that replaced ours, the journal is the new file's.
+        if (db.sameFileAs(db.path()) && !readJournal(journalPath, files).valid) files.remove(journalPath);
+        unlockReserved(db);
     } catch (...) {
-        try { db.unlock(); } catch (...) {}
+        try {
+            if (locked) unlockReserved(db);
+        } catch (...) {
+        }
     }
 }
 
 void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pageSize,
-                 const PageImages &pages, bool durable, JournalFiles &files)
+                 const PageImages &pages, bool durable, JournalFiles &files, const std::string &counterPath)
 {
     if (pages.empty()) return;
     if (!db.writable()) throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + db.path());
@@ -166,6 +246,10 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
     putLE(buf, saved.originalLength, 8);
     const std::size_t countPos = buf.size();
     putLE(buf, 0, 4);
+    std::uint64_t newLength = saved.originalLength;
+    for (const auto &[page, bytes] : pages)
+        newLength = std::max<std::uint64_t>(newLength, (static_cast<std::uint64_t>(page) + 1) * pageSize);
+    putLE(buf, newLength, 8);
     std::uint32_t count = 0;
     for (const auto &[page, bytes] : pages) {
         if (bytes.size() != pageSize) throw Error(ErrorCode::Internal, "page image of the wrong size");
@@ -174,6 +258,7 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         std::vector<std::uint8_t> orig(pageSize, 0);
         db.readAt(off, orig.data(), pageSize);
         putLE(buf, page, 4);
+        for (std::uint32_t k = 0; k < pageSize / kSector; ++k) putLE(buf, fnv1a(bytes.data() + k * kSector, kSector), 8);
         buf.insert(buf.end(), orig.begin(), orig.end());
         saved.pages.emplace(page, std::move(orig));
         ++count;
@@ -202,12 +287,14 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
     }
     if (durable && created) files.syncFolder(journalPath);
 
-    // 2. The database itself.
+    // 2. The database itself, once readers have been told it changes.
     static const std::uint8_t cleared[8] = {};
     try {
+        if (!counterPath.empty()) bumpStamp(counterPath, db.path());
         for (const auto &[page, bytes] : pages)
             db.writeAt(static_cast<std::uint64_t>(page) * pageSize, bytes.data(), bytes.size());
         if (durable) db.sync();
+        pausePoint("pages-written");
     } catch (...) {
         // Put the old pages back now; if that fails too the journal stays
         // and the next open finishes the job.
@@ -247,12 +334,12 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
 
 void lockForWrite(io::File &db, int waitMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        if (db.tryLock(io::LockKind::Exclusive)) return;
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Error(ErrorCode::Locked, "another program is writing to " + db.path());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lockReserved(db, waitMs);
+    try {
+        lockExclusive(db, waitMs);
+    } catch (...) {
+        unlockReserved(db);
+        throw;
     }
 }
 
@@ -293,13 +380,15 @@ public:
     void sync() override {}
     std::uint64_t size() override { return state_.originalLength; }
     void truncate(std::uint64_t) override { writeAt(0, nullptr, 0); }
-    bool tryLock(io::LockKind kind) override
+    bool tryLock(io::LockKind kind, std::uint64_t start, std::uint64_t length) override
     {
         if (kind == io::LockKind::Exclusive) writeAt(0, nullptr, 0);
-        return base_->tryLock(kind);
+        return base_->tryLock(kind, start, length);
     }
-    void unlock() override { base_->unlock(); }
+    void unlock(std::uint64_t start, std::uint64_t length) override { base_->unlock(start, length); }
     bool writable() const override { return false; }
+    bool sameFileAs(const std::string &path) override { return base_->sameFileAs(path); }
+    bool isSnapshot() const override { return true; }
     std::string path() const override { return base_->path(); }
 
 private:
@@ -316,7 +405,27 @@ std::unique_ptr<io::File> makeJournalOverlay(std::unique_ptr<io::File> base, Sav
     return std::make_unique<OverlayFile>(std::move(base), std::move(state), pageSize);
 }
 
-std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writable)
+namespace {
+std::unique_ptr<io::File> openDatabaseFileOnce(const std::string &path, bool writable,
+                                              std::vector<std::string> *notices, int waitMs, bool &replaced);
+} // namespace
+
+std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writable,
+                                          std::vector<std::string> *notices, int waitMs)
+{
+    for (int round = 0;; ++round) {
+        bool replaced = false;
+        auto f = openDatabaseFileOnce(path, writable, notices, waitMs, replaced);
+        if (!replaced || round == 4) return f;
+    }
+}
+
+namespace {
+
+// One try: `replaced` is set when the name was given to another file
+// (a rebuild) while we waited for the lock; the caller opens it again.
+std::unique_ptr<io::File> openDatabaseFileOnce(const std::string &path, bool writable,
+                                              std::vector<std::string> *notices, int waitMs, bool &replaced)
 {
     std::unique_ptr<io::File> f;
     if (writable) {
@@ -334,24 +443,32 @@ std::unique_ptr<io::File> openDatabaseFile(const std::string &path, bool writabl
     if (!readJournal(jpath, files).valid) return f;  // none, or nothing to restore
 
     if (f->writable()) {
-        // Roll back under the lock; a live writer elsewhere holds it while
-        // its journal exists, so a journal we can lock is a crash leftover.
+        // Roll back (or set aside) under the lock; a live writer holds it
+        // while its journal matters, so a journal we can lock is a leftover.
         bool locked = false;
         try {
-            lockForWrite(*f, 2000);
+            lockForWrite(*f, waitMs);
             locked = true;
-            recover(*f, jpath, files);
-            f->unlock();
+            if (!f->sameFileAs(path)) {
+                // The journal there is the new file's.
+                unlockAll(*f);
+                replaced = true;
+                return f;
+            }
+            if (recover(*f, jpath, files, notices)) bumpStamp(counterPathFor(path), path);
+            unlockAll(*f);
             return f;
         } catch (const Error &) {
-            if (locked) f->unlock();
+            if (locked) unlockAll(*f);
             if (!readJournal(jpath, files).valid) return f;
         }
     }
     SavedState s = readJournal(jpath, files);
-    if (!s.valid) return f;  // incomplete journal: the database was not touched
+    if (!s.valid || !journalMatches(*f, s)) return f;  // not for this file: it is read as it is
     const std::uint32_t pageSize = static_cast<std::uint32_t>(s.pages.empty() ? 4096 : s.pages.begin()->second.size());
     return makeJournalOverlay(std::move(f), std::move(s), pageSize);
 }
+
+} // namespace
 
 } // namespace jet::journal

@@ -13,6 +13,17 @@ Pager::Pager(std::unique_ptr<io::File> file, std::size_t cachePages)
     refreshSize();
 }
 
+void Pager::reset(std::unique_ptr<io::File> file)
+{
+    std::vector<std::uint8_t> first(4096);
+    first.resize(file->readAt(0, first.data(), first.size()));
+    Header h = parseHeader(first.data(), first.size());
+    file_ = std::move(file);
+    header_ = std::move(h);
+    invalidateAll();
+    refreshSize();
+}
+
 void Pager::refreshSize()
 {
     std::uint64_t n = file_->size() / header_.pageSize;

@@ -60,6 +60,9 @@ public:
     void refreshSize();
 
     io::File &file() { return *file_; }
+    // Reads from another file from now on (the same database, reopened
+    // after it was replaced): header read again, cache dropped.
+    void reset(std::unique_ptr<io::File> file);
 
 private:
     std::unique_ptr<io::File> file_;

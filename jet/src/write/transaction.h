@@ -43,7 +43,9 @@ public:
     bool dirty() const { return !edited_.empty(); }
     // Writes every changed page atomically; invalidates the pager's copies.
     // `files` reaches the journal (tests substitute a faulty one).
-    void commit(bool durable, journal::JournalFiles &files = journal::posixJournalFiles());
+    // `counterPath` names the change counter to bump (none for "").
+    void commit(bool durable, journal::JournalFiles &files = journal::posixJournalFiles(),
+                const std::string &counterPath = {});
 
 private:
     void setGlobalFree(std::uint32_t n, bool free);

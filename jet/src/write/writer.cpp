@@ -9,6 +9,7 @@
 #include "index/key_encoder.h"
 #include "jet/error.h"
 #include "journal/journal.h"
+#include "journal/locking.h"
 #include "util/bytes.h"
 #include "util/span.h"
 #include "write/data_page.h"
@@ -531,6 +532,14 @@ indexes:
     }
 }
 
+// The row as committed must still be what the caller read.
+void requireUnchanged(Transaction &tx, const TableDef &t, Bookmark b, const Row &expected)
+{
+    const Located now = locate(tx, t, b);  // NoCurrentRow when deleted
+    if (now.values != expected)
+        throw Error(ErrorCode::Conflict, "the row was changed by another program since it was read");
+}
+
 void deleteRow(Transaction &tx, const CatalogEntry &e, TableDef &t, Bookmark b)
 {
     requireWritable(tx, e, t);
@@ -551,7 +560,12 @@ void deleteRow(Transaction &tx, const CatalogEntry &e, TableDef &t, Bookmark b)
 
 } // namespace
 
-Writer::Writer(page::Pager &pager, std::string path) : pager_(pager), path_(std::move(path)) {}
+WriteGate::~WriteGate() = default;
+
+Writer::Writer(page::Pager &pager, std::string path, WriteGate *gate)
+    : pager_(pager), path_(std::move(path)), gate_(gate)
+{
+}
 
 Writer::~Writer()
 {
@@ -559,6 +573,60 @@ Writer::~Writer()
         try { rollbackBatch(); } catch (...) {}
     }
     journal::discardJournal(pager_.file(), journal::journalPathFor(path_), *files_);
+}
+
+void Writer::lockWrite()
+{
+    if (!pager_.file().writable())
+        throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + path_);
+    journal::pausePoint("write-lock-wait");
+    if (gate_) {
+        gate_->acquire();
+    } else {
+        io::File &file = pager_.file();
+        journal::lockReserved(file, lockWaitMs_);
+        try {
+            const std::string jpath = journal::journalPathFor(path_);
+            if (journal::hotJournal(file, jpath, *files_)) {
+                journal::lockExclusive(file, lockWaitMs_);
+                try {
+                    journal::recover(file, jpath, *files_);
+                } catch (...) {
+                    journal::unlockExclusive(file, false);
+                    throw;
+                }
+                journal::unlockExclusive(file, false);
+            }
+        } catch (...) {
+            journal::unlockReserved(file);
+            throw;
+        }
+        pager_.invalidateAll();
+    }
+    pager_.refreshSize();
+    journal::pausePoint("write-locked");
+}
+
+void Writer::unlockWrite()
+{
+    if (gate_) gate_->release();
+    else journal::unlockReserved(pager_.file());
+}
+
+void Writer::commitTx(Transaction &tx, bool durable)
+{
+    if (!tx.dirty()) return;
+    journal::pausePoint("before-commit");
+    io::File &file = pager_.file();
+    journal::lockExclusive(file, waitMs());
+    const bool keepShared = gate_ && gate_->readLocked();
+    try {
+        tx.commit(durable, *files_, path_.empty() ? std::string() : journal::counterPathFor(path_));
+    } catch (...) {
+        journal::unlockExclusive(file, keepShared);
+        throw;
+    }
+    journal::unlockExclusive(file, keepShared);
 }
 
 template <class F> auto Writer::run(F &&f)
@@ -574,26 +642,20 @@ template <class F> auto Writer::run(F &&f)
                                  c == ErrorCode::Conversion || c == ErrorCode::DuplicateKey ||
                                  c == ErrorCode::IndexUnsupported || c == ErrorCode::NoSuchColumn ||
                                  c == ErrorCode::NoSuchTable || c == ErrorCode::NoCurrentRow ||
-                                 c == ErrorCode::Unsupported;
+                                 c == ErrorCode::Unsupported || c == ErrorCode::Conflict;
             if (!refusal) batchPoisoned_ = true;
             throw;
         }
     }
-    io::File &file = pager_.file();
-    if (!file.writable())
-        throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + path_);
-    journal::lockForWrite(file, lockWaitMs_);
+    lockWrite();
     try {
-        journal::recover(file, journal::journalPathFor(path_), *files_);
-        pager_.invalidateAll();
-        pager_.refreshSize();
         Transaction tx(pager_, path_);
         auto result = f(tx);
-        tx.commit(durable_, *files_);
-        file.unlock();
+        commitTx(tx, durable_);
+        unlockWrite();
         return result;
     } catch (...) {
-        file.unlock();
+        unlockWrite();
         pager_.invalidateAll();
         pager_.refreshSize();
         throw;
@@ -672,6 +734,28 @@ void Writer::updateValues(const std::string &table, Bookmark row, const ValueMap
     });
 }
 
+void Writer::updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected, const FieldValues &values)
+{
+    run([&](Transaction &tx) {
+        const CatalogEntry &e = entryFor(tx, table);
+        TableDef t = readTableDef(tx, e.tdefPage);
+        requireUnchanged(tx, t, row, expected);
+        updateRow(tx, e, t, row, convert(e, t, values));
+        return 0;
+    });
+}
+
+void Writer::removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected)
+{
+    run([&](Transaction &tx) {
+        const CatalogEntry &e = entryFor(tx, table);
+        TableDef t = readTableDef(tx, e.tdefPage);
+        requireUnchanged(tx, t, row, expected);
+        deleteRow(tx, e, t, row);
+        return 0;
+    });
+}
+
 std::vector<std::pair<Bookmark, Row>> Writer::readAll(const std::string &table)
 {
     Transaction tx(pager_, path_);
@@ -697,18 +781,13 @@ std::optional<std::string> Writer::unwritableReason(const std::string &table)
 void Writer::beginBatch(bool durable)
 {
     if (batch_) throw Error(ErrorCode::Internal, "a batch is already open");
-    io::File &file = pager_.file();
-    if (!file.writable()) throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + path_);
-    journal::lockForWrite(file, lockWaitMs_);
+    lockWrite();
     try {
-        journal::recover(file, journal::journalPathFor(path_), *files_);
-        pager_.invalidateAll();
-        pager_.refreshSize();
         batch_ = std::make_unique<Transaction>(pager_, path_);
         batchDurable_ = durable;
         batchPoisoned_ = false;
     } catch (...) {
-        file.unlock();
+        unlockWrite();
         throw;
     }
 }
@@ -717,24 +796,23 @@ void Writer::commitBatch()
 {
     if (!batch_) throw Error(ErrorCode::Internal, "no batch is open");
     std::unique_ptr<Transaction> tx = std::move(batch_);
-    io::File &file = pager_.file();
     try {
         if (batchPoisoned_) throw Error(ErrorCode::Internal, "a write in the batch failed: nothing was written");
-        tx->commit(batchDurable_, *files_);
+        commitTx(*tx, batchDurable_);
     } catch (...) {
-        file.unlock();
+        unlockWrite();
         pager_.invalidateAll();
         pager_.refreshSize();
         throw;
     }
-    file.unlock();
+    unlockWrite();
 }
 
 void Writer::rollbackBatch()
 {
     if (!batch_) return;
     batch_.reset();
-    pager_.file().unlock();
+    unlockWrite();
     pager_.invalidateAll();
     pager_.refreshSize();
 }

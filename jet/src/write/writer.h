@@ -9,10 +9,12 @@
 // say) refuses every write. Columns an insert leaves out get their literal
 // default value (or NULL); autonumbers are filled in.
 //
-// Locking: each write (or batch) takes the file's advisory write lock, rolls
-// back a journal another process may have left, and drops cached pages
-// before reading, so two processes never write at once and a writer never
-// works on stale pages.
+// Locking (journal/locking.h): each write (or batch) takes the write lock,
+// then reads, checks and decides everything (rows, autonumbers, free space)
+// from the committed state, and takes the exclusive lock only to commit.
+// A WriteGate (the Database) brings its view of the file up to date when
+// the lock is taken and rolls back a write another process left cut short;
+// without one, the writer does that itself and drops its cached pages.
 #pragma once
 
 #include <map>
@@ -32,9 +34,23 @@ namespace jet::write {
 // column the write leaves alone (insert: default or NULL).
 using ValueMap = std::map<std::string, Value>;
 
+// How a writer takes the file from other programs and hands it back.
+class WriteGate {
+public:
+    virtual ~WriteGate();
+    // Takes the write lock; the pager then shows the committed state.
+    // Throws Busy.
+    virtual void acquire() = 0;
+    virtual void release() = 0;
+    // Whether a read of this process holds the shared lock meanwhile (it is
+    // kept across the commit).
+    virtual bool readLocked() const = 0;
+    virtual int waitMs() const = 0;
+};
+
 class Writer {
 public:
-    Writer(page::Pager &pager, std::string path);
+    Writer(page::Pager &pager, std::string path, WriteGate *gate = nullptr);
     ~Writer();
 
     void setTextConversion(const TextConversion &c) { conversion_ = c; }
@@ -56,6 +72,14 @@ public:
     void rollbackBatch();
     bool inBatch() const { return batch_ != nullptr; }
 
+    // The conditional forms: the row is compared with `expected` under the
+    // write lock. Throws Conflict (differs) or NoCurrentRow (deleted).
+    void updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected, const FieldValues &values);
+    void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected);
+
+    // Forget what the writer knows of the catalog (the file changed elsewhere).
+    void forgetCatalog() { catalog_.clear(); }
+
     // Every live row of a table, in scan order, with its bookmark.
     std::vector<std::pair<Bookmark, Row>> readAll(const std::string &table);
 
@@ -64,7 +88,8 @@ public:
 
     // Durable commits for single writes (default true).
     void setDurable(bool d) { durable_ = d; }
-    // How long a write waits for another writer before failing with Locked.
+    // How long a write waits for a lock before failing with Busy (without
+    // a gate; the gate's own setting otherwise).
     void setLockWait(int ms) { lockWaitMs_ = ms; }
     // Where the journal goes (tests inject faults through it).
     void setJournalFiles(journal::JournalFiles &f) { files_ = &f; }
@@ -72,11 +97,16 @@ public:
 private:
     struct Op;
     template <class F> auto run(F &&f);
+    void lockWrite();
+    void unlockWrite();
+    void commitTx(Transaction &tx, bool durable);
+    int waitMs() const { return gate_ ? gate_->waitMs() : lockWaitMs_; }
     ValueMap convert(const CatalogEntry &e, const TableDef &t, const FieldValues &values);
     const CatalogEntry &entryFor(Transaction &tx, const std::string &table);
 
     page::Pager &pager_;
     std::string path_;
+    WriteGate *gate_;
     TextConversion conversion_;
     bool durable_ = true;
     std::unique_ptr<Transaction> batch_;
