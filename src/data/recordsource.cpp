@@ -95,7 +95,7 @@ struct RecordSource::Impl {
     jet::FieldValues boxValues(bool all) const { return view ? view->values(all) : jet::FieldValues{}; }
 
     // Writes the changed boxes into the current record, if there is one
-    // (binding rule 3). A new record with nothing typed into its boxes is
+    // (rule 2). A new record with nothing typed into its boxes is
     // dropped. Throws, leaving everything as it was, when the engine refuses
     // the write.
     void writePending(const jet::FieldValues &values) {

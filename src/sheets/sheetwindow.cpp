@@ -245,6 +245,8 @@ void SheetWindow::updateEditable()
             line->setReadOnly(!onRecord);
         else if (auto *multi = qobject_cast<QPlainTextEdit *>(box))
             multi->setReadOnly(!onRecord);
+        // Also what the mouse pointer and a screen reader find on the box.
+        box->setToolTip(onRecord ? QString() : noRecordHint());
     }
 }
 

@@ -106,10 +106,12 @@ void TypedWorkTest::noRecordTakesNoTyping()
         ORVANE_TYPE(sheet->control(box), QStringLiteral("Dupré"));
         QCOMPARE(sheet->boxText(box), QString());
         QCOMPARE(QToolTip::text(), SheetWindow::noRecordHint());
+        QCOMPARE(sheet->control(box)->toolTip(), SheetWindow::noRecordHint());
     }
 
     desk.click(test::kNouveau);
     QCOMPARE(sheet->recordSource().isAddingNew(), canStart);
+    QCOMPARE(sheet->control(client)->toolTip().isEmpty(), canStart);
     ORVANE_TYPE(sheet->control(client), QStringLiteral("Dupré"));
     QCOMPARE(sheet->boxText(client), canStart ? QStringLiteral("Dupré") : QString());
     if (canStart) {
