@@ -3,7 +3,7 @@
 #include "data/recordsource.h"
 #include "data/schema.h"
 #include "platform/dialogs.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 #include "sheets/writeguard.h"
 
 #include <QLabel>
@@ -83,8 +83,7 @@ void RecordCommands::newRecord()
     // current: stamping it would rewrite its author.
     if (!started && wasOpen)
         return;
-    const QString user = SettingsStore::GetSetting(QStringLiteral("option"),
-                                                   QStringLiteral("option"), QStringLiteral("util"));
+    const QString user = settings::userName();
     const TableInfo *table = schema::tableForSheet(*n);
     const FieldInfo *author = table ? table->author() : nullptr;
     if (!author)

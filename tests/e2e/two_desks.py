@@ -7,13 +7,8 @@ orvane-mkdb, driven from outside through accessibility.
 
 Desk B saves a new loan and desk A's "Voir" shows it; both desks then edit
 the same loan: B saves first, and A's save is warned and keeps B's version
-at A's choice. Afterwards both files pass "jet check".
-
-Whether desk A sees what desk B committed depends on the engine of the
-build noticing other programs' commits at its next read. The build's
-fresh_views_probe says whether it does; where it does not, the two checks
-that need it are reported as expected failures (XFAIL) and the run goes on.
-Every other check must pass. Exit status 0 when it all passed.
+at A's choice. Afterwards both files pass "jet check". Exit status 0 when
+it all passed.
 """
 
 import argparse
@@ -98,7 +93,6 @@ class TwoDesks:
         self.build = args.build
         self.jet = os.path.join(args.build, "jet", "jet")
         self.mkdb = os.path.join(args.build, "tools", "orvane-mkdb", "orvane-mkdb")
-        self.probe = os.path.join(args.build, "tests", "fresh_views_probe")
         self.app_path = os.path.join(args.build, "src", "orvane-pro")
         self.screen = Screen(args.shots)
         self.root = tempfile.mkdtemp(prefix="orvane-two-desks-")
@@ -108,8 +102,6 @@ class TwoDesks:
         self.trade = os.path.join(self.shared, "orvanepro", "orvane2001v3b.mdb")
         self.a = Desk(self, "A", "Anne au poste A")
         self.b = Desk(self, "B", "Bruno au poste B")
-        self.fresh = None
-        self.xfails = []
 
     def run(self, argv, env=None):
         done = subprocess.run(argv, env=env or self.a.env, capture_output=True, timeout=60)
@@ -121,30 +113,10 @@ class TwoDesks:
     def loans(self):
         return rows_of(self.run([self.jet, "export", self.service, "tablep"]))
 
-    def needs_fresh_views(self, what, check):
-        """A check that needs the engine to notice the other desk's commits.
-        Where the build's engine does not, its failure is expected."""
-        if self.fresh:
-            check()
-            return
-        try:
-            check()
-            print("XPASS (engine without fresh views): %s" % what)
-        except UiError as e:
-            self.xfails.append(what)
-            print("XFAIL (needs the engine to notice other desks' commits): %s\n  %s" % (what, e))
-
     # -- steps -------------------------------------------------------------
 
     def make_databases(self):
         self.run([self.mkdb, "--demo"])
-        scratch = os.path.join(self.root, "probe.mdb")
-        shutil.copyfile(self.service, scratch)
-        status = subprocess.run([self.probe, scratch], timeout=60).returncode
-        if status not in (0, 1):
-            raise UiError("fresh_views_probe failed (%d)" % status)
-        self.fresh = status == 0
-        print("engine notices other desks' commits: %s" % ("yes" if self.fresh else "NO"))
         self.first = self.loans()[0]
 
     def both_desks_view(self):
@@ -173,12 +145,9 @@ class TwoDesks:
         a = self.a
         a.app.button("Voir")
         a.shows("N° accord", self.first["naccordp"])
-
-        def check():
-            a.app.button(">>", within=a.loan)
-            a.shows("N° accord", NEW_AGREEMENT, timeout=5)
-            a.shows("Client", NEW_CLIENT)
-        self.needs_fresh_views("desk A's \"Voir\" shows the loan desk B saved", check)
+        a.app.button(">>", within=a.loan)
+        a.shows("N° accord", NEW_AGREEMENT, timeout=5)
+        a.shows("Client", NEW_CLIENT)
         self.screen.shot("a-sees-b-loan")
 
     def same_loan_twice(self):
@@ -192,15 +161,12 @@ class TwoDesks:
         self.wait_stored(ISSUER_B)
         self.screen.shot("b-saved-first")
         a.app.button("Enregistrer")
-
-        def check():
-            box = a.app.alert(CHANGED_ELSEWHERE, timeout=5)
-            self.screen.shot("a-warned")
-            a.app.button("Prendre la sienne", within=box)
-            a.app.wait(lambda: not a.app.all("alert"), "the question to close")
-            a.shows("Emetteur", ISSUER_B)
-            self.wait_stored(ISSUER_B)
-        self.needs_fresh_views("desk A's save over desk B's change is warned", check)
+        box = a.app.alert(CHANGED_ELSEWHERE, timeout=5)
+        self.screen.shot("a-warned")
+        a.app.button("Prendre la sienne", within=box)
+        a.app.wait(lambda: not a.app.all("alert"), "the question to close")
+        a.shows("Emetteur", ISSUER_B)
+        self.wait_stored(ISSUER_B)
 
     def wait_stored(self, issuer):
         self.a.app.wait(lambda: self.loans()[0]["emetteurp"] == issuer,
@@ -236,9 +202,7 @@ class TwoDesks:
                 if desk.app:
                     desk.app.kill()
         shutil.rmtree(self.root, ignore_errors=True)
-        print("two desks: %d steps passed%s, screenshots in %s"
-              % (len(steps), " (expected failures: %s)" % "; ".join(self.xfails) if self.xfails else "",
-                 self.screen.folder))
+        print("two desks: %d steps passed, screenshots in %s" % (len(steps), self.screen.folder))
 
 
 if __name__ == "__main__":

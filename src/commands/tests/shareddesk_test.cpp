@@ -5,14 +5,12 @@
 #include "data/recordsource.h"
 #include "desk.h"
 #include "fakedialogs.h"
-#include "freshviews.h"
 #include "sheets/sheetwindow.h"
 #include "sheets/writeguard.h"
 #include "testsupport.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,20 +109,6 @@ void type(SheetWindow *sheet, const QString &box, const QString &text)
     ORVANE_TYPE(w, text);
 }
 
-// Whether the engine of this build shows an open database another desk's
-// commits (checked once, on a scratch copy).
-bool engineFresh()
-{
-    static const bool fresh = [] {
-        QTemporaryDir dir;
-        const QString scratch = dir.filePath(QStringLiteral("probe.mdb"));
-        QFile::copy(QStringLiteral(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb"), scratch);
-        QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner);
-        return test::engineNoticesOtherCommits(scratch.toStdString());
-    }();
-    return fresh;
-}
-
 const QStringList kChangedAnswers = {QStringLiteral("Garder ma version"),
                                      QStringLiteral("Prendre la sienne"), QStringLiteral("Annuler")};
 
@@ -161,8 +145,6 @@ void SharedDeskTest::othersSavesShow()
     other.change("P01-015", "emetteurp", "Autre poste");
     other.remove("P01-018");
     desk.move(loans, Move::Next);
-    if (!engineFresh())
-        QEXPECT_FAIL("", "the engine of this build does not see another desk's commits yet", Abort);
     QCOMPARE(loans->boxText(kIssuer), QStringLiteral("Autre poste"));
     desk.move(loans, Move::Next);
     QCOMPARE(loans->boxText(kAgreement), QStringLiteral("P01-021"));
@@ -209,8 +191,6 @@ void SharedDeskTest::changedElsewhere()
         desk.click(test::kEnregistrer);
     // This desk's engine must see the other desk's change to tell it from
     // its own copy; until it does, the change is written over unseen.
-    if (!engineFresh())
-        QEXPECT_FAIL("", "the engine of this build does not see another desk's commits yet", Abort);
     QCOMPARE(dialogs.shown().size(), 1);
     QCOMPARE(dialogs.shown().first().kind, test::FakeDialogs::Kind::Choice);
     QCOMPARE(dialogs.shown().first().text, writeguard::changedElsewhereMessage());
@@ -320,8 +300,6 @@ void SharedDeskTest::effacerAfterOtherDesk()
         QCOMPARE(loans->boxText(kAgreement), QStringLiteral("P01-011"));
         return;
     }
-    if (!engineFresh())
-        QEXPECT_FAIL("", "the engine of this build does not see another desk's commits yet", Abort);
     QCOMPARE(dialogs.shown().size(), 2);
     QCOMPARE(desk.storedRows(sheet::Loan), anyway ? before - 1 : before);
     QCOMPARE(loans->boxText(kAgreement), anyway ? QStringLiteral("P01-011") : QStringLiteral("P01-015"));
