@@ -175,6 +175,7 @@ bool journalMatches(io::File &db, const SavedState &s)
 
 bool hotJournal(io::File &db, const std::string &journalPath, JournalFiles &files)
 {
+    if (db.lockedElsewhere(io::LockKind::Exclusive, kReservedByte, 1)) return false;  // its writer is at work
     SavedState s = readJournal(journalPath, files);
     return s.valid && journalMatches(db, s);
 }
@@ -232,7 +233,8 @@ void discardJournal(io::File &db, const std::string &journalPath, JournalFiles &
 }
 
 void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pageSize,
-                 const PageImages &pages, bool durable, JournalFiles &files, const std::string &counterPath)
+                 const PageImages &pages, bool durable, JournalFiles &files, const std::string &counterPath,
+                 const std::function<void()> &beforePages)
 {
     if (pages.empty()) return;
     if (!db.writable()) throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + db.path());
@@ -286,6 +288,18 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         throw;  // the database was not touched
     }
     if (durable && created) files.syncFolder(journalPath);
+    if (beforePages) {
+        try {
+            beforePages();
+        } catch (...) {
+            try {
+                static const std::uint8_t zero[1] = {};
+                j->writeAt(0, zero, 1);
+            } catch (...) {
+            }
+            throw;  // the database was not touched
+        }
+    }
 
     // 2. The database itself, once readers have been told it changes.
     static const std::uint8_t cleared[8] = {};
@@ -386,6 +400,10 @@ public:
         return base_->tryLock(kind, start, length);
     }
     void unlock(std::uint64_t start, std::uint64_t length) override { base_->unlock(start, length); }
+    bool lockedElsewhere(io::LockKind kind, std::uint64_t start, std::uint64_t length) override
+    {
+        return base_->lockedElsewhere(kind, start, length);
+    }
     bool writable() const override { return false; }
     bool sameFileAs(const std::string &path) override { return base_->sameFileAs(path); }
     bool isSnapshot() const override { return true; }
