@@ -276,21 +276,10 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         j = files.create(journalPath);
         created = true;
     }
-    try {
-        j->writeAt(0, buf.data(), buf.size());
-        if (durable) j->sync();
-    } catch (...) {
+    // Until the pages are written, a failure only needs the journal cleared.
+    auto untouched = [&](const std::function<void()> &step) {
         try {
-            static const std::uint8_t zero[1] = {};
-            j->writeAt(0, zero, 1);
-        } catch (...) {
-        }
-        throw;  // the database was not touched
-    }
-    if (durable && created) files.syncFolder(journalPath);
-    if (beforePages) {
-        try {
-            beforePages();
+            step();
         } catch (...) {
             try {
                 static const std::uint8_t zero[1] = {};
@@ -299,7 +288,13 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
             }
             throw;  // the database was not touched
         }
-    }
+    };
+    untouched([&] {
+        j->writeAt(0, buf.data(), buf.size());
+        if (durable) j->sync();
+    });
+    if (durable && created) files.syncFolder(journalPath);
+    if (beforePages) untouched(beforePages);
 
     // 2. The database itself, once readers have been told it changes.
     static const std::uint8_t cleared[8] = {};
