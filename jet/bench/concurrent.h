@@ -3,6 +3,7 @@
 // many steps it made.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -26,10 +27,8 @@ public:
             if (pid == 0) {
                 ::close(stop[1]);
                 ::close(result[0]);
-                for (const auto &c : children_) {  // or they would never see their stop
-                    ::close(c.stop);
-                    ::close(c.result);
-                }
+                for (int fd : parentEnds())  // or the others would never see their stop
+                    ::close(fd);
                 std::uint64_t steps = 0;
                 try {
                     auto step = setup();
@@ -47,6 +46,8 @@ public:
             ::close(stop[0]);
             ::close(result[1]);
             children_.push_back({pid, stop[1], result[0]});
+            parentEnds().push_back(stop[1]);
+            parentEnds().push_back(result[0]);
         }
     }
     ~Beside() { stop(); }
@@ -56,6 +57,9 @@ public:
     {
         std::vector<std::uint64_t> out;
         for (auto &c : children_) {
+            auto &ends = parentEnds();
+            ends.erase(std::remove_if(ends.begin(), ends.end(), [&](int fd) { return fd == c.stop || fd == c.result; }),
+                       ends.end());
             ::close(c.stop);
             std::uint64_t steps = 0;
             if (::read(c.result, &steps, sizeof steps) != static_cast<ssize_t>(sizeof steps)) steps = 0;
@@ -68,6 +72,12 @@ public:
     }
 
 private:
+    // The parent's ends of every running child's pipes (all instances).
+    static std::vector<int> &parentEnds()
+    {
+        static std::vector<int> fds;
+        return fds;
+    }
     struct Child {
         pid_t pid;
         int stop, result;
