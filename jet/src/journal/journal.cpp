@@ -65,17 +65,18 @@ public:
             throw;
         }
     }
-    std::unique_ptr<io::File> openExisting(const std::string &path) override
+    // Another program may remove a cleared journal at any moment (when it
+    // closes the database): gone is the same as absent.
+    std::unique_ptr<io::File> openExisting(const std::string &path) override { return openIfThere(path, false); }
+    std::unique_ptr<io::File> openWritable(const std::string &path) override { return openIfThere(path, true); }
+    static std::unique_ptr<io::File> openIfThere(const std::string &path, bool writable)
     {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return nullptr;
-        return io::openPosixFile(path, false);
-    }
-    std::unique_ptr<io::File> openWritable(const std::string &path) override
-    {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return nullptr;
-        return io::openPosixFile(path, true);
+        try {
+            return io::openPosixFile(path, writable);
+        } catch (const Error &e) {
+            if (e.code() == ErrorCode::NotFound) return nullptr;
+            throw;
+        }
     }
     void remove(const std::string &path) override
     {
