@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 template <class F> bool within(int waitMs, F &&attempt)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    auto pause = std::chrono::microseconds(200);
+    auto pause = std::chrono::microseconds(20);
     for (;;) {
         if (attempt()) return true;
         if (Clock::now() >= deadline) return false;
