@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "concurrent.h"
 #include "dump/csv.h"
 #include "jet/create.h"
 #include "jet/jet.h"
@@ -148,6 +151,61 @@ void BM_CsvExport(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The CSV export of the whole table on a copy of the file, while R other
+// processes export it too and W other processes insert rows one by one
+// (synced). /0/0 is the lone reader to compare with.
+void BM_CsvExportBeside(benchmark::State &state)
+{
+    const int readers = static_cast<int>(state.range(0)), writers = static_cast<int>(state.range(1));
+    const std::string copy = std::string(JET_BENCH_DIR) + "/bench100k-shared.mdb";
+    {
+        std::ifstream in(kFile, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    std::remove((copy + "-counter").c_str());
+    double others = 0;
+    {
+        jet::bench::Beside reading(readers, [&] {
+            auto mine = std::make_shared<std::unique_ptr<jet::Database>>(jet::Database::open(copy));
+            return std::function<void()>([mine] {
+                auto oneState = (*mine)->beginRead();
+                auto rs = (*mine)->openTable("orvane2001");
+                std::ofstream out("/dev/null");
+                jet::dump::writeCsv(*rs, out);
+            });
+        });
+        jet::bench::Beside writing(writers, [&] {
+            auto mine = std::make_shared<std::unique_ptr<jet::Database>>(jet::Database::open(copy, jet::OpenMode::ReadWrite));
+            return std::function<void()>([mine] {
+                try {
+                    (*mine)->insert("orvane2001", {{"client", "Concurrent"}});
+                } catch (const jet::Error &e) {
+                    if (e.code() != jet::ErrorCode::Busy) throw;
+                }
+            });
+        });
+        auto db = jet::Database::open(copy);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            auto oneState = db->beginRead();
+            auto rs = db->openTable("orvane2001");
+            std::ofstream out("/dev/null");
+            jet::dump::writeCsv(*rs, out);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::uint64_t steps = 0;
+        for (auto s : reading.stop()) steps += s;
+        for (auto s : writing.stop()) steps += s;
+        others = static_cast<double>(steps) / seconds;
+    }
+    std::remove(copy.c_str());
+    std::remove((copy + "-counter").c_str());
+    std::remove((copy + "-journal").c_str());
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["others/s"] = others;
+}
+
 BENCHMARK(BM_OpenAndFirstRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRowIndexedWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRowUnindexedWhere)->Unit(benchmark::kMillisecond);
@@ -155,6 +213,8 @@ BENCHMARK(BM_AllMatchesIndexedWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllMatchesUnindexedWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExportBeside)->Args({0, 0})->Args({2, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MinTime(2.0);
 
 struct ChildRun {
     double wall = -1;      // seconds; -1 when the command failed

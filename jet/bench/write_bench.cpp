@@ -2,15 +2,27 @@
 // deletes on `tablep`, one by one with every write synced (journal and
 // file), and as one batch (one journalled, synced commit). Reports rows/s.
 // JET_BENCH_ROWS sets the number of rows (default 10000).
+//
+// BM_InsertSyncedBeside/R/W/P: synced inserts one by one (a fifth of the
+// rows) while R other processes read the same file (each step: one
+// screenful, the first 50 rows of the table, in one read transaction, then
+// a pause of P ms; 0: flat out) and W other processes insert into it.
+// /0/0/0 is the lone writer to compare with; "others/s" is the steps per
+// second of the other processes. (With two cores, two readers flat out
+// leave the writer less than a core.)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <unistd.h>
 
 #include "db/database_impl.h"
 #include "jet/jet.h"
 #include "write/writer.h"
+#include "concurrent.h"
 
 namespace fs = std::filesystem;
 using namespace jet;
@@ -139,8 +151,68 @@ void BM_DeleteOneBatch(benchmark::State &state)
     });
 }
 
+void BM_InsertSyncedBeside(benchmark::State &state)
+{
+    const int readers = static_cast<int>(state.range(0)), writers = static_cast<int>(state.range(1));
+    const int paceMs = static_cast<int>(state.range(2));
+    const int n = std::max(1, rows() / 5);
+    double others = 0;
+    int busy = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshCopy();
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        bench::Beside reading(readers, [&] {
+            auto mine = std::make_shared<std::unique_ptr<Database>>(Database::open(path));
+            return std::function<void()>([mine, paceMs] {
+                {
+                    auto oneState = (*mine)->beginRead();
+                    auto rs = (*mine)->openTable("tablep");
+                    for (int i = 0; i < 50 && !rs->eof(); ++i, rs->moveNext())
+                        benchmark::DoNotOptimize(rs->current());
+                }
+                if (paceMs) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+            });
+        });
+        bench::Beside writing(writers, [&] {
+            auto mine = std::make_shared<std::unique_ptr<Database>>(Database::open(path, OpenMode::ReadWrite));
+            auto i = std::make_shared<int>(100000);
+            return std::function<void()>([mine, i] { (*mine)->insert("tablep", loan((*i)++)); });
+        });
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i) {
+            for (;;) {
+                try {
+                    db->insert("tablep", loan(i));
+                    break;
+                } catch (const Error &e) {
+                    if (e.code() != ErrorCode::Busy) throw;
+                    ++busy;
+                }
+            }
+        }
+        state.PauseTiming();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::uint64_t steps = 0;
+        for (auto s : reading.stop()) steps += s;
+        for (auto s : writing.stop()) steps += s;
+        others = static_cast<double>(steps) / seconds;
+        db.reset();
+        fs::remove(path);
+        fs::remove(path + "-counter");
+        state.ResumeTiming();
+    }
+    report(state, n);
+    state.counters["others/s"] = others;
+    state.counters["busy"] = busy;
+}
+
 } // namespace
 
+BENCHMARK(BM_InsertSyncedBeside)->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})->Args({1, 0, 10})->Args({2, 0, 10})
+    ->Args({0, 2, 0})->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InsertOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeleteOneBatch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -405,13 +405,22 @@ TEST_F(Sharing, JournalBelongsToItsFile)
         w.kill();
         ASSERT_TRUE(journal::readJournal(jpath).valid);
     };
+    auto reader = Database::open(path_);  // open before the crash, read-only
     crash();
     EXPECT_NE(test::readFile(path_), committed);
+    {
+        // It reads the state before the cut-short write, without repairing it.
+        auto rs = reader->query("SELECT * FROM t WHERE k = 5");
+        EXPECT_EQ(rs->current()[2], Value(std::string("later")));
+        EXPECT_EQ(reader->openTable("t")->columns().size(), 4u);
+    }
     {
         auto db = Database::open(path_, OpenMode::ReadWrite);
         EXPECT_TRUE(db->notices().empty());
     }
     EXPECT_EQ(test::readFile(path_), committed);
+    EXPECT_EQ(std::get<std::string>(reader->read("t", bookmarkOf(*reader, 5))[2]), "later");
+    reader.reset();
 
     // The same crash, then an older backup put back in its place: the
     // journal is not the backup's, so it is moved aside, not applied.

@@ -110,7 +110,7 @@ public:
     // each column's type (numbers, dates day-first or ISO, booleans, currency);
     // columns left out get their literal default or NULL; autonumbers are
     // filled. Every refusal (Required, ZeroLength, TooLong, Conversion,
-    // DuplicateKey, IndexUnsupported, ReadOnly, Locked) throws and leaves the
+    // DuplicateKey, IndexUnsupported, ReadOnly, Busy) throws and leaves the
     // file unchanged. Each call is one atomic, journalled write.
     virtual Bookmark insert(const std::string &table, const FieldValues &values) = 0;
     virtual void update(const std::string &table, Bookmark row, const FieldValues &values) = 0;
@@ -120,10 +120,13 @@ public:
     // back later: they go ahead only when the row still holds `expected`
     // (the values the caller read). Throws Conflict when another writer has
     // changed it since, NoCurrentRow when it has been deleted; nothing is
-    // written then.
+    // written then. The engine's databases compare under the write lock, so
+    // that no other program can write between the comparison and the
+    // write. (The base versions, for wrappers of a Database, compare with
+    // read() and then call update() / remove().)
     virtual void updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected,
-                                   const FieldValues &values) = 0;
-    virtual void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected) = 0;
+                                   const FieldValues &values);
+    virtual void removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected);
 
     // Reads one row by bookmark. Throws NoCurrentRow when the row was deleted.
     virtual Row read(const std::string &table, Bookmark row) = 0;

@@ -19,6 +19,21 @@ namespace {
 class NoReadTransaction final : public ReadTransaction {};
 } // namespace
 
+void Database::updateIfUnchanged(const std::string &table, Bookmark row, const Row &expected,
+                                 const FieldValues &values)
+{
+    if (read(table, row) != expected)
+        throw Error(ErrorCode::Conflict, "the row was changed by another program since it was read");
+    update(table, row, values);
+}
+
+void Database::removeIfUnchanged(const std::string &table, Bookmark row, const Row &expected)
+{
+    if (read(table, row) != expected)
+        throw Error(ErrorCode::Conflict, "the row was changed by another program since it was read");
+    remove(table, row);
+}
+
 std::unique_ptr<ReadTransaction> Database::beginRead() { return std::make_unique<NoReadTransaction>(); }
 void Database::setLockTimeout(int) {}
 std::vector<std::string> Database::notices() const { return {}; }
@@ -116,6 +131,10 @@ bool DatabaseImpl::bringUpToDate(bool forWrite)
     if (f.isSnapshot()) {
         // Showing the state before a write cut short: until someone rolls it back.
         if (journal::readJournal(jpath).valid && !forWrite) {
+            if (!catalog_ || !stampKnown_ || !(now == stamp_)) {
+                refresh();
+                ++epoch_;
+            }
             stamp_ = now;
             stampKnown_ = true;
             return true;

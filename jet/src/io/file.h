@@ -45,6 +45,9 @@ public:
     // starting "file locking is not available".
     virtual bool tryLock(LockKind kind, std::uint64_t start, std::uint64_t length) = 0;
     virtual void unlock(std::uint64_t start, std::uint64_t length) = 0;
+    // Whether another holder has a lock that a lock of `kind` on the range
+    // would conflict with; takes nothing. Memory files: never.
+    virtual bool lockedElsewhere(LockKind kind, std::uint64_t start, std::uint64_t length);
     // The whole file.
     bool tryLock(LockKind kind) { return tryLock(kind, 0, 0); }
     void unlock() { unlock(0, 0); }

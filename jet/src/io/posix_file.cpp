@@ -15,6 +15,7 @@ namespace jet::io {
 
 File::~File() = default;
 bool File::sameFileAs(const std::string &) { return true; }
+bool File::lockedElsewhere(LockKind, std::uint64_t, std::uint64_t) { return false; }
 
 namespace {
 
@@ -112,6 +113,14 @@ public:
                                                "locks to be shared safely");
             fail("cannot lock", path_, err);
         }
+    }
+
+    bool lockedElsewhere(LockKind kind, std::uint64_t start, std::uint64_t length) override
+    {
+        struct flock fl = range(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, start, length);
+        if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
+            return false;  // the next tryLock reports what is wrong
+        return fl.l_type != F_UNLCK;
     }
 
     void unlock(std::uint64_t start, std::uint64_t length) override

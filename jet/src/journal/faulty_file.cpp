@@ -45,6 +45,10 @@ public:
         return base_->tryLock(kind, start, length);
     }
     void unlock(std::uint64_t start, std::uint64_t length) override { base_->unlock(start, length); }
+    bool lockedElsewhere(io::LockKind kind, std::uint64_t start, std::uint64_t length) override
+    {
+        return base_->lockedElsewhere(kind, start, length);
+    }
     bool writable() const override { return base_->writable(); }
     bool sameFileAs(const std::string &path) override { return base_->sameFileAs(path); }
     std::string path() const override { return base_->path(); }

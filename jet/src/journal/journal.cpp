@@ -65,17 +65,18 @@ public:
             throw;
         }
     }
-    std::unique_ptr<io::File> openExisting(const std::string &path) override
+    // Another program may remove a cleared journal at any moment (when it
+    // closes the database): gone is the same as absent.
+    std::unique_ptr<io::File> openExisting(const std::string &path) override { return openIfThere(path, false); }
+    std::unique_ptr<io::File> openWritable(const std::string &path) override { return openIfThere(path, true); }
+    static std::unique_ptr<io::File> openIfThere(const std::string &path, bool writable)
     {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return nullptr;
-        return io::openPosixFile(path, false);
-    }
-    std::unique_ptr<io::File> openWritable(const std::string &path) override
-    {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return nullptr;
-        return io::openPosixFile(path, true);
+        try {
+            return io::openPosixFile(path, writable);
+        } catch (const Error &e) {
+            if (e.code() == ErrorCode::NotFound) return nullptr;
+            throw;
+        }
     }
     void remove(const std::string &path) override
     {
@@ -175,6 +176,7 @@ bool journalMatches(io::File &db, const SavedState &s)
 
 bool hotJournal(io::File &db, const std::string &journalPath, JournalFiles &files)
 {
+    if (db.lockedElsewhere(io::LockKind::Exclusive, kReservedByte, 1)) return false;  // its writer is at work
     SavedState s = readJournal(journalPath, files);
     return s.valid && journalMatches(db, s);
 }
@@ -232,7 +234,8 @@ void discardJournal(io::File &db, const std::string &journalPath, JournalFiles &
 }
 
 void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pageSize,
-                 const PageImages &pages, bool durable, JournalFiles &files, const std::string &counterPath)
+                 const PageImages &pages, bool durable, JournalFiles &files, const std::string &counterPath,
+                 const std::function<void()> &beforePages)
 {
     if (pages.empty()) return;
     if (!db.writable()) throw Error(ErrorCode::ReadOnly, "the database is open read-only: " + db.path());
@@ -274,18 +277,25 @@ void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pag
         j = files.create(journalPath);
         created = true;
     }
-    try {
+    // Until the pages are written, a failure only needs the journal cleared.
+    auto untouched = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (...) {
+            try {
+                static const std::uint8_t zero[1] = {};
+                j->writeAt(0, zero, 1);
+            } catch (...) {
+            }
+            throw;  // the database was not touched
+        }
+    };
+    untouched([&] {
         j->writeAt(0, buf.data(), buf.size());
         if (durable) j->sync();
-    } catch (...) {
-        try {
-            static const std::uint8_t zero[1] = {};
-            j->writeAt(0, zero, 1);
-        } catch (...) {
-        }
-        throw;  // the database was not touched
-    }
+    });
     if (durable && created) files.syncFolder(journalPath);
+    if (beforePages) untouched(beforePages);
 
     // 2. The database itself, once readers have been told it changes.
     static const std::uint8_t cleared[8] = {};
@@ -386,6 +396,10 @@ public:
         return base_->tryLock(kind, start, length);
     }
     void unlock(std::uint64_t start, std::uint64_t length) override { base_->unlock(start, length); }
+    bool lockedElsewhere(io::LockKind kind, std::uint64_t start, std::uint64_t length) override
+    {
+        return base_->lockedElsewhere(kind, start, length);
+    }
     bool writable() const override { return false; }
     bool sameFileAs(const std::string &path) override { return base_->sameFileAs(path); }
     bool isSnapshot() const override { return true; }

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,9 +75,14 @@ using PageImages = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 // With a `counterPath`, the change counter there is bumped once the
 // journal is safe and before any page changes (see journal/locking.h). The
 // caller holds the exclusive lock.
+// `beforePages`, when given, runs once the journal is safe and before the
+// file changes (the writer takes the exclusive lock there, so that readers
+// wait only for the pages to be written); if it throws, the journal is
+// cleared and nothing was changed.
 void commitPages(io::File &db, const std::string &journalPath, std::uint32_t pageSize,
                  const PageImages &pages, bool durable = true,
-                 JournalFiles &files = posixJournalFiles(), const std::string &counterPath = {});
+                 JournalFiles &files = posixJournalFiles(), const std::string &counterPath = {},
+                 const std::function<void()> &beforePages = {});
 
 // Rolls back a complete journal left beside the database, if there is one
 // and it matches the file, and removes it; a complete journal that does
@@ -104,7 +110,8 @@ SavedState readJournal(const std::string &journalPath, JournalFiles &files = pos
 // was written for (see above).
 bool journalMatches(io::File &db, const SavedState &s);
 
-// A complete journal that matches the file: the sign of a write cut short.
+// A complete journal that matches the file, with no writer alive to own
+// it (nobody holds the write lock): the sign of a write cut short.
 bool hotJournal(io::File &db, const std::string &journalPath, JournalFiles &files = posixJournalFiles());
 
 // Opens a database file for the engine, first dealing with a journal left

@@ -26,12 +26,12 @@ using Clock = std::chrono::steady_clock;
 template <class F> bool within(int waitMs, F &&attempt)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    auto pause = std::chrono::microseconds(200);
+    auto pause = std::chrono::microseconds(20);
     for (;;) {
         if (attempt()) return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(4000));
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
 }
 
@@ -41,11 +41,17 @@ constexpr char kCounterMagic[8] = {'J', 'E', 'T', 'C', 'N', 'T', '0', '1'};
 
 void lockShared(io::File &f, int waitMs)
 {
+    // A reader only looks at the pending byte (it never holds it, so that
+    // readers in a tight loop cannot keep a writer from taking it), and
+    // steps back when a writer waits to commit.
     const bool ok = within(waitMs, [&] {
-        if (!f.tryLock(io::LockKind::Shared, kPendingByte, 1)) return false;
-        const bool got = f.tryLock(io::LockKind::Shared, kSharedStart, kSharedLength);
-        f.unlock(kPendingByte, 1);
-        return got;
+        if (f.lockedElsewhere(io::LockKind::Shared, kPendingByte, 1)) return false;
+        if (!f.tryLock(io::LockKind::Shared, kSharedStart, kSharedLength)) return false;
+        if (f.lockedElsewhere(io::LockKind::Shared, kPendingByte, 1)) {
+            f.unlock(kSharedStart, kSharedLength);
+            return false;
+        }
+        return true;
     });
     if (!ok)
         throw Error(ErrorCode::Busy, "the database is busy: another program kept it locked for writing: " + f.path() +

@@ -8,6 +8,7 @@
 //
 //   kPendingByte  a writer about to commit holds it exclusively, so that no
 //                 new reader starts meanwhile (writers are not starved);
+//                 readers only test it (F_OFD_GETLK), never hold it;
 //   kReservedByte held exclusively by the one writer preparing a change;
 //                 readers go on reading the committed state meanwhile;
 //   kSharedRange  every reader holds it shared while it reads; a writer

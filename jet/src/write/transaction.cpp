@@ -110,14 +110,15 @@ bool Transaction::growGlobalMap(std::uint32_t first, std::uint32_t start, std::u
     return true;
 }
 
-void Transaction::commit(bool durable, journal::JournalFiles &files, const std::string &counterPath)
+void Transaction::commit(bool durable, journal::JournalFiles &files, const std::string &counterPath,
+                         const std::function<void()> &beforePages)
 {
     journal::PageImages pages;
     for (std::uint32_t n : edited_) pages.emplace(n, std::move(dirty_[n]));
     dirty_.clear();
     edited_.clear();
     try {
-        journal::commitPages(pager_.file(), journal::journalPathFor(path_), layout_.pageSize, pages, durable, files, counterPath);
+        journal::commitPages(pager_.file(), journal::journalPathFor(path_), layout_.pageSize, pages, durable, files, counterPath, beforePages);
     } catch (...) {
         for (const auto &[n, img] : pages) pager_.invalidate(n);
         pager_.refreshSize();

@@ -44,8 +44,9 @@ public:
     // Writes every changed page atomically; invalidates the pager's copies.
     // `files` reaches the journal (tests substitute a faulty one).
     // `counterPath` names the change counter to bump (none for "").
+    // `beforePages` as for journal::commitPages.
     void commit(bool durable, journal::JournalFiles &files = journal::posixJournalFiles(),
-                const std::string &counterPath = {});
+                const std::string &counterPath = {}, const std::function<void()> &beforePages = {});
 
 private:
     void setGlobalFree(std::uint32_t n, bool free);

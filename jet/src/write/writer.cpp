@@ -618,15 +618,20 @@ void Writer::commitTx(Transaction &tx, bool durable)
     if (!tx.dirty()) return;
     journal::pausePoint("before-commit");
     io::File &file = pager_.file();
-    journal::lockExclusive(file, waitMs());
     const bool keepShared = gate_ && gate_->readLocked();
+    bool exclusive = false;
     try {
-        tx.commit(durable, *files_, path_.empty() ? std::string() : journal::counterPathFor(path_));
+        // The journal is written under the write lock alone; readers wait
+        // only while the pages change.
+        tx.commit(durable, *files_, path_.empty() ? std::string() : journal::counterPathFor(path_), [&] {
+            journal::lockExclusive(file, waitMs());
+            exclusive = true;
+        });
     } catch (...) {
-        journal::unlockExclusive(file, keepShared);
+        if (exclusive) journal::unlockExclusive(file, keepShared);
         throw;
     }
-    journal::unlockExclusive(file, keepShared);
+    if (exclusive) journal::unlockExclusive(file, keepShared);
 }
 
 template <class F> auto Writer::run(F &&f)
