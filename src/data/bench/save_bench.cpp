@@ -19,7 +19,9 @@
 // desk, so that a drift of the machine shows.
 //
 // The database comes from orvane-mkdb --rows N, made once and kept in the
-// build folder; each run works on a copy of it.
+// build folder; each run works on a copy of it in the temporary folder
+// (TMPDIR: a tmpfs such as /dev/shm takes the disk's syncs out of the
+// figures and leaves the waits on the other desk).
 //
 //   orvane_save_bench [--saves 200] [--voirs 5] [--rows 100000]
 #include "commands/recordcommands.h"
