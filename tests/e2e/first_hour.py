@@ -9,17 +9,14 @@ Screenshots of every step go to FOLDER. Exit status 0 when every step and
 every check of the files afterwards passed.
 """
 
-import argparse
-import csv
 import datetime
-import io
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenario import main, rows_of, run_steps  # noqa: E402
 from atspi_driver import App, Screen, UiError  # noqa: E402
 
 USER = "Élodie Le Bihan"
@@ -28,10 +25,6 @@ NEW_ISSUER = "Mme Le Floc'h (accueil)"
 NEW_REASON = "Prêt pendant la réparation : écran cassé, clé USB à rendre"
 NEW_AGREEMENT = "PRET-900"
 OPTIONS_PASSWORD = "velkandor"
-
-
-def rows_of(csv_text):
-    return list(csv.DictReader(io.StringIO(csv_text, newline="")))
 
 
 def lf(text):
@@ -296,25 +289,8 @@ class FirstHour:
                  lambda: self.maintenance(self.uncovered, False), self.store_new_loan,
                  self.search_returns, self.pending_returns, self.options, self.quit,
                  self.check_files, self.next_morning]
-        try:
-            for step in steps:
-                step()
-        except BaseException:
-            print("files of the failed run kept in %s" % self.home, file=sys.stderr)
-            raise
-        finally:
-            if self.app:
-                self.app.kill()
-        shutil.rmtree(self.home, ignore_errors=True)
-        print("first hour: %d steps passed, screenshots in %s" % (len(steps), self.screen.folder))
+        run_steps("first hour", steps, self.home, lambda: [self.app], self.screen)
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--shots", required=True)
-    try:
-        FirstHour(parser.parse_args()).main()
-    except UiError as e:
-        print("FAILED: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    main(FirstHour)

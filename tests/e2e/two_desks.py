@@ -11,16 +11,13 @@ at A's choice. Afterwards both files pass "jet check". Exit status 0 when
 it all passed.
 """
 
-import argparse
-import csv
-import io
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenario import main, rows_of, run_steps  # noqa: E402
 from atspi_driver import App, Screen, UiError  # noqa: E402
 
 NEW_AGREEMENT = "PRET-B01"
@@ -30,10 +27,6 @@ ISSUER_B = "Saisi au poste B"
 CHANGED_ELSEWHERE = ("Un autre poste a modifié cet enregistrement depuis que vous l'avez "
                      "affiché.\nGarder votre version (elle remplace la sienne) ou prendre la "
                      "sienne (votre saisie est abandonnée) ?")
-
-
-def rows_of(csv_text):
-    return list(csv.DictReader(io.StringIO(csv_text, newline="")))
 
 
 class Desk:
@@ -191,26 +184,8 @@ class TwoDesks:
     def main(self):
         steps = [self.make_databases, self.both_desks_view, self.b_saves_a_loan, self.a_sees_it,
                  self.same_loan_twice, self.quit_both, self.check_files]
-        try:
-            for step in steps:
-                step()
-        except BaseException:
-            print("files of the failed run kept in %s" % self.root, file=sys.stderr)
-            raise
-        finally:
-            for desk in (self.a, self.b):
-                if desk.app:
-                    desk.app.kill()
-        shutil.rmtree(self.root, ignore_errors=True)
-        print("two desks: %d steps passed, screenshots in %s" % (len(steps), self.screen.folder))
+        run_steps("two desks", steps, self.root, lambda: [desk.app for desk in (self.a, self.b)], self.screen)
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--shots", required=True)
-    try:
-        TwoDesks(parser.parse_args()).main()
-    except UiError as e:
-        print("FAILED: %s" % e, file=sys.stderr)
-        sys.exit(1)
+    main(TwoDesks)
