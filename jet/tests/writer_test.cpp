@@ -287,6 +287,24 @@ TEST(Writer, StatementsChangeRowsAtomically)
     EXPECT_TRUE(copy.problems().empty());
 }
 
+// The writer finds tables and columns by the same rule as the reader: case
+// folded, accented letters included.
+TEST(Writer, NamesMatchWithoutCaseIncludingAccentedLetters)
+{
+    Copy copy("real/nwind.mdb");
+    auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+    const std::size_t before = db->table("Umsätze").rowCount;
+    auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+    w.insert("UMSÄTZE", {{"SHIPNAME", std::string("Été")}});
+    db.reset();
+    db = Database::open(copy.path());
+    EXPECT_EQ(db->table("umsätze").rowCount, before + 1);
+    auto rs = db->query("SELECT * FROM [UMSÄTZE] WHERE shipname = 'ÉTÉ'");
+    ASSERT_FALSE(rs->empty());
+    db.reset();
+    EXPECT_TRUE(copy.problems().empty());
+}
+
 // A number is written the same way wherever it stands: as a value to store
 // or as the literal of a condition.
 TEST(Writer, NumberLiteralsReadAlikeInValuesAndConditions)
