@@ -296,6 +296,8 @@ TEST_F(CreateTest, BadTableDefinitionsAreRefused)
     const Case cases[] = {
         {"no column", [](TableDef &t) { t.columns.clear(); t.indexes.clear(); }, ErrorCode::Syntax},
         {"same column twice (case)", [](TableDef &t) { t.columns[2].name = "NOM"; }, ErrorCode::Syntax},
+        {"same column twice (accented case)",
+         [](TableDef &t) { t.columns[1].name = "Pièce"; t.columns[2].name = "PIÈCE"; }, ErrorCode::Syntax},
         {"empty name", [](TableDef &t) { t.columns[1].name = ""; }, ErrorCode::Syntax},
         {"name of 65 characters", [](TableDef &t) { t.name = std::string(65, 'n'); }, ErrorCode::Syntax},
         {"bracket in a name", [](TableDef &t) { t.columns[1].name = "a[b"; }, ErrorCode::Syntax},
@@ -325,6 +327,10 @@ TEST_F(CreateTest, BadTableDefinitionsAreRefused)
     b.addTable(clientsTable());
     TableDef again = clientsTable();
     again.name = "CLIENTS";
+    EXPECT_THROW(b.addTable(again), Error);
+    again.name = "Réparations";
+    b.addTable(again);
+    again.name = "RÉPARATIONS";
     EXPECT_THROW(b.addTable(again), Error);
 }
 
@@ -508,6 +514,7 @@ TEST_F(DdlFileTest, RefusedStatementsLeaveTheFileAsItWas)
         {file, "CREATE INDEX nom ON clients (poids)", ErrorCode::Syntax},           // index name taken
         {file, "CREATE TABLE msysobjects (a LONG)", ErrorCode::Syntax},
         {file, "CREATE TABLE t (a LONG", ErrorCode::Syntax},
+        {file, "CREATE TABLE t (id COUNTER PRIMARY KEY, [Été] TEXT(10), [été] TEXT(10))", ErrorCode::Syntax},
         {accessMade, "CREATE TABLE t (a LONG)", ErrorCode::Unsupported},
         {path("absent.mdb"), "CREATE TABLE t (a LONG)", ErrorCode::NotFound},
     };

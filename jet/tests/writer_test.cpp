@@ -287,6 +287,62 @@ TEST(Writer, StatementsChangeRowsAtomically)
     EXPECT_TRUE(copy.problems().empty());
 }
 
+// The writer finds tables and columns by the same rule as the reader: case
+// folded, accented letters included.
+TEST(Writer, NamesMatchWithoutCaseIncludingAccentedLetters)
+{
+    Copy copy("real/nwind.mdb");
+    auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+    const std::size_t before = db->table("Umsätze").rowCount;
+    auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+    w.insert("UMSÄTZE", {{"SHIPNAME", std::string("Été")}});
+    db.reset();
+    db = Database::open(copy.path());
+    EXPECT_EQ(db->table("umsätze").rowCount, before + 1);
+    auto rs = db->query("SELECT * FROM [UMSÄTZE] WHERE shipname = 'ÉTÉ'");
+    ASSERT_FALSE(rs->empty());
+    db.reset();
+    EXPECT_TRUE(copy.problems().empty());
+}
+
+// A number is written the same way wherever it stands: as a value to store
+// or as the literal of a condition.
+TEST(Writer, NumberLiteralsReadAlikeInValuesAndConditions)
+{
+    Copy copy(kJet3);
+    auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+    const struct {
+        const char *literal;
+        int value;
+    } numbers[] = {{"7", 7}, {"+8", 8}, {"-9", -9}, {"1e1", 10}, {"1.1E1", 11}, {"120e-1", 12},
+                   {"1.3e+1", 13}, {".14e2", 14}, {"15.", 15}, {"1600E-2", 16}};
+    for (const auto &n : numbers) {
+        const std::string lit = n.literal, key = "'n" + std::to_string(n.value) + "'";
+        EXPECT_EQ(db->execute("INSERT INTO Table1 (A, F) VALUES (" + key + ", " + lit + ")"), 1) << lit;
+        EXPECT_EQ(db->execute("UPDATE Table1 SET F = " + lit + " WHERE A = " + key), 1) << lit;
+        EXPECT_EQ(db->execute("UPDATE Table1 SET B = 'w' WHERE F = " + lit), 1) << lit;
+        auto rs = db->query("SELECT * FROM Table1 WHERE F = " + lit + " AND B = 'w'");
+        ASSERT_FALSE(rs->empty()) << lit;
+        EXPECT_EQ(text(rs->current()[0]), key.substr(1, key.size() - 2)) << lit;
+        EXPECT_EQ(std::get<double>(rs->current()[5]), n.value) << lit;
+    }
+    for (const char *bad : {"1e", "1e+", "e5", ".", "1.2.3", "1x", "2_", "+", "1..2", "1e2.5"}) {
+        const std::string lit = bad;
+        for (const std::string &sql : {"INSERT INTO Table1 (A, F) VALUES ('x', " + lit + ")",
+                                       "UPDATE Table1 SET F = " + lit, "DELETE FROM Table1 WHERE F = " + lit}) {
+            try {
+                db->execute(sql);
+                ADD_FAILURE() << sql;
+            } catch (const Error &e) {
+                EXPECT_EQ(e.code(), ErrorCode::Syntax) << sql;
+            }
+        }
+        EXPECT_THROW(db->query("SELECT * FROM Table1 WHERE F = " + lit), Error) << lit;
+    }
+    db.reset();
+    EXPECT_TRUE(copy.problems().empty());
+}
+
 // Access widens the global page map when a file grows; a map that does not
 // reach the new pages would let another program take them for free ones.
 TEST(Writer, GrowingFileWidensTheGlobalPageMap)

@@ -141,7 +141,8 @@ struct Checker {
                 if (!referenced[p].count(s))
                     problem(name + ": page " + std::to_string(p) + " slot " + std::to_string(s) +
                             " holds the body of a moved row that nothing points to (other readers show it as a row)");
-        if (live != t.rowCount)
+        // Access does not keep its own tables' row counts up to date.
+        if (live != t.rowCount && !e.system)
             problem(name + ": row count says " + std::to_string(t.rowCount) + ", live rows are " + std::to_string(live));
 
         for (const auto &ix : t.indexes) checkIndex(name, t, ix, rows);

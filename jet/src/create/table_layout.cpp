@@ -5,6 +5,7 @@
 
 #include "create/text_codec.h"
 #include "jet/error.h"
+#include "value/text.h"
 
 namespace jet::create {
 namespace {
@@ -73,11 +74,8 @@ void assignPositions(TableLayout &t, bool memoLast)
 
 bool sameName(const std::string &a, const std::string &b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x))
-                   == std::tolower(static_cast<unsigned char>(y));
-           });
+    // Access's rule: without case, accented letters included (É is é).
+    return value::foldCase(a) == value::foldCase(b);
 }
 
 int TableLayout::columnIndex(const std::string &n) const

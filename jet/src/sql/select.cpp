@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "jet/error.h"
+#include "sql/number.h"
 #include "value/text.h"
 
 namespace jet::sql {
@@ -106,26 +107,11 @@ public:
     bool numberLiteral(std::string &out)
     {
         skipBlanks();
-        std::size_t start = i_;
-        if (i_ < s_.size() && (s_[i_] == '-' || s_[i_] == '+'))
-            ++i_;
-        std::size_t digits = 0;
-        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
-            ++i_;
-            ++digits;
-        }
-        if (i_ < s_.size() && s_[i_] == '.') {
-            ++i_;
-            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) {
-                ++i_;
-                ++digits;
-            }
-        }
-        if (digits == 0 || (i_ < s_.size() && isNameChar(s_[i_]))) {
-            i_ = start;
+        std::size_t end = scanNumber(s_, i_);
+        if (end == i_)
             return false;
-        }
-        out = s_.substr(start, i_ - start);
+        out = s_.substr(i_, end - i_);
+        i_ = end;
         return true;
     }
 

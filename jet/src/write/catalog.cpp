@@ -5,6 +5,7 @@
 
 #include "convert/utf16.h"
 #include "jet/error.h"
+#include "value/text.h"
 #include "util/bytes.h"
 #include "util/span.h"
 #include "write/data_page.h"
@@ -98,7 +99,7 @@ std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const Raw &
             const std::uint32_t hdr = util::u32(blob.data() + p);
             const std::uint16_t nlen = util::u16(blob.data() + p + 4);
             if (p + 6 + nlen > end) break;
-            const std::string col = lowerAscii(text(p + 6, nlen));
+            const std::string col = value::foldCase(text(p + 6, nlen));
             p += hdr;
             ColumnProps &cp = out[col];
             while (p + 8 <= end) {
@@ -107,7 +108,7 @@ std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const Raw &
                 const std::uint16_t nameIdx = util::u16(blob.data() + p + 4);
                 const std::uint16_t dlen = util::u16(blob.data() + p + 6);
                 if (vlen < 8 || p + vlen > end || p + 8 + dlen > end) break;
-                const std::string pname = nameIdx < names.size() ? lowerAscii(names[nameIdx]) : "";
+                const std::string pname = nameIdx < names.size() ? value::foldCase(names[nameIdx]) : "";
                 const std::uint8_t *d = blob.data() + p + 8;
                 if (pname == "defaultvalue" && (dtype == 10 || dtype == 12)) cp.defaultValue = text(p + 8, dlen);
                 else if (pname == "required" && dtype == 1 && dlen >= 1) cp.required = d[0] != 0;
@@ -162,9 +163,9 @@ std::vector<CatalogEntry> listTables(Transaction &tx)
 
 CatalogEntry findTable(Transaction &tx, const std::string &name)
 {
-    const std::string want = lowerAscii(name);
+    const std::string want = value::foldCase(name);
     for (auto &e : listTables(tx))
-        if (lowerAscii(e.name) == want) return e;
+        if (value::foldCase(e.name) == want) return e;
     throw Error(ErrorCode::NoSuchTable, "no such table: " + name);
 }
 

@@ -24,7 +24,7 @@ struct CatalogEntry {
     std::string name;
     std::uint32_t tdefPage = 0;
     bool system = false;
-    std::map<std::string, ColumnProps> props;  // by lower-case column name
+    std::map<std::string, ColumnProps> props;  // by column name, case folded
 };
 
 // Local tables (catalog type 1). Throws Corrupt.

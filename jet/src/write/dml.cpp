@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "jet/error.h"
+#include "sql/number.h"
 
 namespace jet::write {
 
@@ -87,18 +88,8 @@ public:
         if (keyword("TRUE")) return {DmlValue::Kind::Boolean, "true"};
         if (keyword("FALSE")) return {DmlValue::Kind::Boolean, "false"};
         const std::size_t start = i_;
-        if (i_ < s_.size() && (s_[i_] == '-' || s_[i_] == '+')) ++i_;
-        bool digits = false;
-        while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.')) {
-            digits = digits || s_[i_] != '.';
-            ++i_;
-        }
-        if (digits && i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            ++i_;
-            if (i_ < s_.size() && (s_[i_] == '-' || s_[i_] == '+')) ++i_;
-            while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-        }
-        if (!digits) fail("expected a value (string, number, NULL, TRUE or FALSE)");
+        i_ = sql::scanNumber(s_, start);
+        if (i_ == start) fail("expected a value (string, number, NULL, TRUE or FALSE)");
         return {DmlValue::Kind::Number, s_.substr(start, i_ - start)};
     }
     std::string rest()

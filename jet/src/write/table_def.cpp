@@ -6,6 +6,7 @@
 #include "convert/utf16.h"
 #include "util/bytes.h"
 #include "util/span.h"
+#include "value/text.h"
 
 namespace jet::write {
 
@@ -13,11 +14,7 @@ namespace {
 
 bool sameName(const std::string &a, const std::string &b)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return value::foldCase(a) == value::foldCase(b);
 }
 
 std::string cp1252ToUtf8(const std::uint8_t *p, std::size_t n)

@@ -8,6 +8,7 @@
 #include "index/index_writer.h"
 #include "index/key_encoder.h"
 #include "jet/error.h"
+#include "value/text.h"
 #include "journal/journal.h"
 #include "journal/locking.h"
 #include "util/bytes.h"
@@ -302,7 +303,7 @@ std::size_t positionOf(const TableDef &t, const std::string &name)
 
 const ColumnProps *propsOf(const CatalogEntry &e, const ColumnDef &c)
 {
-    auto it = e.props.find(lowerAscii(c.name));
+    auto it = e.props.find(value::foldCase(c.name));
     return it == e.props.end() ? nullptr : &it->second;
 }
 
@@ -671,7 +672,7 @@ const CatalogEntry &Writer::entryFor(Transaction &tx, const std::string &table)
 {
     // The catalog changes only when tables are created or dropped; a cached
     // entry is used while its definition page still holds a definition.
-    const std::string key = lowerAscii(table);
+    const std::string key = value::foldCase(table);
     auto it = catalog_.find(key);
     if (it != catalog_.end() && it->second.tdefPage < tx.pageCount() && tx.page(it->second.tdefPage)[0] == 0x02)
         return it->second;

@@ -114,7 +114,7 @@ private:
     bool batchPoisoned_ = false;
     int lockWaitMs_ = 2000;
     journal::JournalFiles *files_ = &journal::posixJournalFiles();
-    std::map<std::string, CatalogEntry> catalog_;  // by lower-case table name
+    std::map<std::string, CatalogEntry> catalog_;  // by table name, case folded
 };
 
 } // namespace jet::write
