@@ -456,6 +456,25 @@ TEST_F(DdlFileTest, NewTablesAndIndexesOnACreatedFile)
     EXPECT_NE(run("mdb-schema " + quote(file)).text.find("[nom]\t\t\tText (80)"), std::string::npos);
     if (haveMdbReader())
         EXPECT_NE(mdbReaderJson(file).find("\"appels 2004\":{\"rowCount\":0,"), std::string::npos);
+
+    // NOT NULL is the column's Required property, kept through the rebuilds
+    // of the later statements: the writer refuses a NULL, as Access would.
+    auto writable = Database::open(file, OpenMode::ReadWrite);
+    for (const char *sql : {"INSERT INTO clients (n) VALUES (1)", "INSERT INTO clients (nom, n) VALUES (NULL, 1)"}) {
+        try {
+            writable->execute(sql);
+            ADD_FAILURE() << sql << ": accepted";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.code(), ErrorCode::Required) << sql << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(writable->execute("INSERT INTO clients (nom) VALUES ('Café du Port')"), 1);
+    EXPECT_EQ(writable->execute("INSERT INTO [appels 2004] (num) VALUES (1)"), 1);  // no NOT NULL: nulls go in
+    writable.reset();
+    const std::string props = run("mdb-prop " + quote(file) + " clients").text;
+    EXPECT_NE(props.find("name: nom\n\tRequired: yes"), std::string::npos) << props;
+    EXPECT_EQ(props.find("name: notes"), std::string::npos) << props;
+    expectSound(file);
 }
 
 TEST_F(DdlFileTest, FixtureDataBuiltAgainDumpsTheSame)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "convert/text_to_value.h"
 #include "jet/error.h"
 
@@ -52,6 +54,10 @@ TEST(TextToValue, Converts)
         {col(ColumnType::Money), "1 000,5 €", Currency{10005000}},
         {col(ColumnType::Money), "0,00005", Currency{1}},
         {col(ColumnType::Money), "-3", Currency{-30000}},
+        {col(ColumnType::Money), "922337203685477,5807", Currency{INT64_MAX}},
+        {col(ColumnType::Money), "-922337203685477,5808", Currency{INT64_MIN}},
+        {col(ColumnType::Money), "-922337203685477,58075", Currency{INT64_MIN}},  // rounds away from zero
+        {col(ColumnType::Money), "-0,00001", Currency{0}},
         {col(ColumnType::Numeric, 17, 10, 2), "-12,345", Decimal{"-12.35"}},
         {col(ColumnType::Numeric, 17, 18, 0), "7", Decimal{"7"}},
         {col(ColumnType::DateTime), "31/12/2001", DateTime{d2001_12_31}},
@@ -95,6 +101,9 @@ TEST(TextToValue, RefusesWithAClearCode)
         {col(ColumnType::Double), "1e999", ErrorCode::Conversion},
         {col(ColumnType::Float), "1e39", ErrorCode::Conversion},
         {col(ColumnType::Money), "12 €€", ErrorCode::Conversion},
+        {col(ColumnType::Money), "922337203685477,5808", ErrorCode::Conversion},
+        {col(ColumnType::Money), "-922337203685477,5809", ErrorCode::Conversion},
+        {col(ColumnType::Money), "-922337203685477,58085", ErrorCode::Conversion},
         {col(ColumnType::Numeric, 17, 4, 2), "123,45", ErrorCode::Conversion},
         {col(ColumnType::DateTime), "31/04/2001", ErrorCode::Conversion},
         {col(ColumnType::DateTime), "29/02/2001", ErrorCode::Conversion},

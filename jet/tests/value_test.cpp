@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "dump/json_dump.h"
 #include "jet/value.h"
@@ -102,12 +103,48 @@ TEST(Format, MoneyNumericAndFloats)
     EXPECT_EQ(value::trimFraction("12.340"), "12.34");
     EXPECT_EQ(value::trimFraction("0.00"), "0");
 
-    EXPECT_EQ(value::formatFloat(0.15f), "0.15");
-    EXPECT_EQ(value::formatFloat(-0.00035134f), "-0.00035134");
     EXPECT_EQ(value::formatDouble(1e20), "100000000000000000000");
     EXPECT_EQ(value::formatDouble(-0.0), "0");
     EXPECT_EQ(value::formatDouble(-INFINITY), "-Infinity");
     EXPECT_EQ(dump::jsonValue(Value(std::nan("")), ColumnType::Double), "\"NaN\"");
+}
+
+// Fewest digits that read back as the same value, then zeros up to the
+// decimal point: never the exact binary value's integer digits.
+TEST(Format, ShortestDigitsInPlainNotation)
+{
+    struct FloatCase { float v; const char *text; };
+    const FloatCase singles[] = {
+        {0.15f, "0.15"},
+        {-0.00035134f, "-0.00035134"},
+        {-8540981760.0f, "-8540982000"},        // exact value -8540981760
+        {16777217.0f, "16777216"},              // 2^24 + 1 rounds to 2^24: all 8 digits needed
+        {1e10f, "10000000000"},
+        {3.4028235e38f, "340282350000000000000000000000000000000"},  // FLT_MAX
+        {1.0e-45f, "0.000000000000000000000000000000000000000000001"},  // smallest denormal
+        {123.456f, "123.456"},
+        {-1.0f, "-1"},
+        {-0.0f, "0"},
+        {INFINITY, "Infinity"},
+    };
+    for (const auto &c : singles) {
+        EXPECT_EQ(value::formatFloat(c.v), c.text) << c.text;
+        EXPECT_EQ(std::strtof(c.text, nullptr), c.v) << c.text;  // reads back as the same single
+    }
+    EXPECT_EQ(dump::jsonValue(Value(static_cast<double>(-8540981760.0f)), ColumnType::Float),
+              "-8540982000");
+
+    struct DoubleCase { double v; const char *text; };
+    const DoubleCase doubles[] = {
+        {1e23, "100000000000000000000000"},     // exact value 99999999999999991611392
+        {444.555, "444.555"},
+        {-94.43, "-94.43"},
+        {1.5e-7, "0.00000015"},
+    };
+    for (const auto &c : doubles) {
+        EXPECT_EQ(value::formatDouble(c.v), c.text) << c.text;
+        EXPECT_EQ(std::strtod(c.text, nullptr), c.v) << c.text;
+    }
 }
 
 TEST(Display, FrenchForms)

@@ -155,6 +155,40 @@ TEST(Writer, RowsThatGrowMoveWithoutLeavingStaleBodies)
     }
 }
 
+// Access never makes a fixed-length TEXT column, but other writers do: here
+// Table1.E (a 4-byte LONG) is turned into a fixed TEXT(4) column.
+TEST(Writer, FixedLengthTextRefusesEmptyText)
+{
+    Copy copy(kJet3);
+    {
+        page::Pager pager(io::openPosixFile(copy.path(), true));
+        write::Transaction tx(pager, copy.path());
+        auto t = write::readTableDef(tx, write::findTable(tx, "Table1").tdefPage);
+        const auto *c = t.column("E");
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->fixed());
+        ASSERT_EQ(c->length, 4u);
+        tx.edit(t.tdefPage)[c->entryAt] = static_cast<std::uint8_t>(ColumnType::Text);
+        tx.commit(true);
+    }
+    auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+    const auto before = copy.bytes();
+    for (const char *sql : {"INSERT INTO Table1 (A, B, E) VALUES ('new', 'b', '')",
+                            "UPDATE Table1 SET E = ''"}) {
+        try {
+            db->execute(sql);
+            ADD_FAILURE() << sql << ": accepted";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.code(), ErrorCode::ZeroLength) << sql << ": " << e.what();
+        }
+        EXPECT_EQ(copy.bytes(), before) << sql;
+    }
+    db->execute("INSERT INTO Table1 (A, B, E) VALUES ('new', 'b', 'wxyz')");
+    auto rs = db->query("SELECT * FROM Table1 WHERE A = 'new'");
+    ASSERT_FALSE(rs->empty());
+    EXPECT_EQ(text(rs->current()[4]), "wxyz");  // column E
+}
+
 TEST(Writer, UnknownSortOrderRefusesEveryWrite)
 {
     Copy copy(kJet4);

@@ -25,8 +25,10 @@ struct ColumnDef {
     std::string name;
     ColumnType type = ColumnType::Text;
     int maxChars = 255;       // TEXT only: 1..255 characters
-    // NOT NULL. Stored as a column flag (bit 0x02, "may be null", left
-    // clear), so that the engine finds it again when it rebuilds the file.
+    // NOT NULL. Stored as the column's Required property (where Access and
+    // the writer look for it, so a NULL is refused) and as a column flag
+    // (bit 0x02, "may be null", left clear), from which the engine learns it
+    // again when it rebuilds the file.
     bool required = false;
     bool autoNumber = false;  // LONG only: the engine numbers new rows 1, 2, ...
 };

@@ -119,6 +119,14 @@ bool roundsUp(const Decimal10 &d, int scale)
     return point < static_cast<int>(d.digits.size()) && d.digits[point] >= '5';
 }
 
+// The signed value of a magnitude already known to fit: for a negative
+// one that is up to 2^63, whose negation as int64 would overflow.
+std::int64_t withSign(bool negative, unsigned __int128 magnitude)
+{
+    const auto m = static_cast<std::uint64_t>(magnitude);
+    return negative ? static_cast<std::int64_t>(0 - m) : static_cast<std::int64_t>(m);
+}
+
 std::int64_t toInteger(const Column &col, std::string_view s, std::int64_t lo, std::int64_t hi)
 {
     Decimal10 d;
@@ -128,7 +136,7 @@ std::int64_t toInteger(const Column &col, std::string_view s, std::int64_t lo, s
     if (!scaledInteger(d, 0, v, exact) || !exact) refuse(col, s, "a whole number");
     const bool neg = d.negative && v != 0;
     if (v > static_cast<unsigned __int128>(hi) + (neg ? 1 : 0)) refuse(col, s, "a number in range");
-    const std::int64_t r = neg ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    const std::int64_t r = withSign(neg, v);
     if (r < lo || r > hi) refuse(col, s, "a number in range");
     return r;
 }
@@ -161,9 +169,12 @@ std::int64_t toMoney(const Column &col, std::string_view s)
     bool exact;
     if (!scaledInteger(d, 4, v, exact)) refuse(col, s, "an amount in range");
     if (!exact && roundsUp(d, 4)) ++v;
-    if (v > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()))
+    // The range is that of int64 ten-thousandths: -922337203685477.5808
+    // is the lowest amount, one step further from zero than the highest.
+    const bool neg = d.negative && v != 0;
+    if (v > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + (neg ? 1 : 0))
         refuse(col, s, "an amount in range");
-    return d.negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return withSign(neg, v);
 }
 
 Decimal toNumeric(const Column &col, std::string_view s)

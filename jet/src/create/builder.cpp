@@ -76,41 +76,86 @@ Buffer littleEndian(std::uint64_t v, int bytes)
     throw Error(ErrorCode::Conversion, "column \"" + c.name + "\": " + what);
 }
 
+// One property of a property blob (MSysObjects.LvProp).
+struct Property {
+    std::string name;
+    ColumnType type;
+    Buffer data;
+    std::uint8_t ddl = 0;  // 1: set through the table's design, as Access marks Required
+};
+
+// A value block: the object's own properties (type 0, no name) or those of
+// one of its columns (type 1, the column's name).
+struct PropertyBlock {
+    std::uint16_t type = 0;
+    std::string name;
+    std::vector<Property> values;
+};
+
+// A Jet 4 property blob: the list of property names, then the value blocks,
+// each value naming its property by position in that list.
+Bytes propertyBlob(const std::vector<PropertyBlock> &blocks)
+{
+    auto utf16 = [](const std::string &s) { return ucs2Bytes(utf16FromUtf8(s)); };
+    std::vector<std::string> names;
+    auto nameIndex = [&](const std::string &n) {
+        auto it = std::find(names.begin(), names.end(), n);
+        if (it == names.end()) it = names.insert(names.end(), n);
+        return std::uint16_t(it - names.begin());
+    };
+    std::vector<Buffer> valueBlocks;
+    for (const PropertyBlock &block : blocks) {
+        Buffer values;
+        const Buffer blockName = utf16(block.name);
+        append32(values, std::uint32_t(6 + blockName.size()));  // header: its length, then the name
+        append16(values, std::uint16_t(blockName.size()));
+        values.insert(values.end(), blockName.begin(), blockName.end());
+        for (const Property &p : block.values) {
+            append16(values, std::uint16_t(8 + p.data.size()));
+            append8(values, p.ddl);
+            append8(values, std::uint8_t(p.type));
+            append16(values, nameIndex(p.name));
+            append16(values, std::uint16_t(p.data.size()));
+            values.insert(values.end(), p.data.begin(), p.data.end());
+        }
+        Buffer framed;
+        append32(framed, std::uint32_t(6 + values.size()));
+        append16(framed, block.type);
+        framed.insert(framed.end(), values.begin(), values.end());
+        valueBlocks.push_back(std::move(framed));
+    }
+    Buffer nameList;
+    for (const std::string &n : names) {
+        const Buffer u = utf16(n);
+        append16(nameList, std::uint16_t(u.size()));
+        nameList.insert(nameList.end(), u.begin(), u.end());
+    }
+    Buffer blob = {'M', 'R', '2', 0};
+    append32(blob, std::uint32_t(6 + nameList.size()));
+    append16(blob, 0x0080);
+    blob.insert(blob.end(), nameList.begin(), nameList.end());
+    for (const Buffer &b : valueBlocks) blob.insert(blob.end(), b.begin(), b.end());
+    return blob;
+}
+
 // Property blob of the database object: the Access version that made it.
 Bytes databaseProperties()
 {
-    auto utf16 = [](const char *s) { return ucs2Bytes(utf16FromUtf8(s)); };
-    Buffer names;
-    for (const char *n : {"AccessVersion", "Build"}) {
-        Buffer u = utf16(n);
-        append16(names, std::uint16_t(u.size()));
-        names.insert(names.end(), u.begin(), u.end());
-    }
-    Buffer values;
-    append32(values, 6);   // value block header: its length, empty name
-    append16(values, 0);
-    Buffer version = utf16("08.50");
-    append16(values, std::uint16_t(8 + version.size()));
-    append8(values, 0);
-    append8(values, std::uint8_t(ColumnType::Text));
-    append16(values, 0);
-    append16(values, std::uint16_t(version.size()));
-    values.insert(values.end(), version.begin(), version.end());
-    append16(values, 8 + 4);
-    append8(values, 0);
-    append8(values, std::uint8_t(ColumnType::Long));
-    append16(values, 1);
-    append16(values, 4);
-    append32(values, 6620);
+    return propertyBlob({{0x0000, "",
+                          {{"AccessVersion", ColumnType::Text, ucs2Bytes(utf16FromUtf8("08.50"))},
+                           {"Build", ColumnType::Long, littleEndian(6620, 4)}}}});
+}
 
-    Buffer blob = {'M', 'R', '2', 0};
-    append32(blob, std::uint32_t(6 + names.size()));
-    append16(blob, 0x0080);
-    blob.insert(blob.end(), names.begin(), names.end());
-    append32(blob, std::uint32_t(6 + values.size()));
-    append16(blob, 0x0000);
-    blob.insert(blob.end(), values.begin(), values.end());
-    return blob;
+// Property blob of a table: Required on its NOT NULL columns, which is where
+// Access and the other readers look for it. Null when there is nothing to say.
+Value tableProperties(const TableLayout &t)
+{
+    std::vector<PropertyBlock> blocks;
+    for (const ColumnLayout &c : t.columns)
+        if (c.required)
+            blocks.push_back({0x0001, c.name, {{"Required", ColumnType::Boolean, {0x01}, 1}}});
+    if (blocks.empty()) return std::monostate{};
+    return propertyBlob(blocks);
 }
 
 struct BuildTable {
@@ -400,7 +445,8 @@ struct DatabaseBuilder::Impl {
             ace(0x80000000LL + i, true);
         }
         for (std::size_t i = 0; i < tables.size(); ++i) {
-            object(tables[i].tdefPage, tables[i].parentId, tables[i].layout.name, 1, tables[i].catalogFlags);
+            object(tables[i].tdefPage, tables[i].parentId, tables[i].layout.name, 1, tables[i].catalogFlags,
+                   tables[i].layout.system ? Value{} : tableProperties(tables[i].layout));
             ace(tables[i].tdefPage, false);
         }
     }

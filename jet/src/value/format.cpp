@@ -61,9 +61,34 @@ template <typename T> std::string plainShortest(T v)
         return v < 0 ? "-Infinity" : "Infinity";
     if (v == 0)
         return "0";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    // The shortest digits come from the scientific form: the fixed form
+    // prints every integer digit of the exact value (-8540981760 for the
+    // single nearest -8540982000), which is not the shortest round trip.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);
+    std::size_t e = sci.find('e');
+    int exp10 = std::stoi(sci.substr(e + 1));
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (sci[i] >= '0' && sci[i] <= '9')
+            digits += sci[i];
+    // digits = d1 d2 ... dn, value = 0.d1...dn * 10^(exp10 + 1)
+    int point = exp10 + 1;
+    std::string out = v < 0 ? "-" : "";
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    }
+    return out;
 }
 
 } // namespace

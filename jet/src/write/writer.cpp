@@ -197,6 +197,10 @@ Raw encodeScalar(const Layout &l, const ColumnDef &c, const Value &v)
         Raw r = encodeText(l, c, *s);
         if (c.fixed()) {
             // Fixed text (rare): plain characters, zero padded to the length.
+            // All zeros would read back as U+0000 characters, and other
+            // readers refuse such a row: an empty value has no fixed form.
+            if (s->empty())
+                throw Error(ErrorCode::ZeroLength, "column " + c.name + " has a fixed length and cannot hold empty text");
             Raw plain;
             for (char16_t u : convert::utf8ToUtf16(*s)) {
                 plain.push_back(static_cast<std::uint8_t>(u));
