@@ -65,14 +65,11 @@ NodePage decodeIndexPage(const Layout &l, const std::vector<std::uint8_t> &p)
 
 bool encodeIndexPage(const Layout &l, const NodePage &ip, std::vector<std::uint8_t> &p)
 {
-    std::size_t prefix = 0;
-    if (l.jet3() && ip.entries.size() >= 2) {
-        const auto &a = ip.entries.front().key, &b = ip.entries.back().key;
-        while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix] && prefix < 255) ++prefix;
-    }
+    // Every entry is written whole and the prefix length is 0, in both
+    // formats. Pages from older writers that share a prefix still decode.
     std::size_t total = 0;
     for (std::size_t i = 0; i < ip.entries.size(); ++i)
-        total += ip.entries[i].key.size() + (ip.leaf ? 4 : 8) - (i ? prefix : 0);
+        total += ip.entries[i].key.size() + (ip.leaf ? 4 : 8);
     if (total > l.idxMaxData) return false;
     p.assign(l.pageSize, 0);
     p[0] = ip.leaf ? 0x04 : 0x03;
@@ -82,16 +79,13 @@ bool encodeIndexPage(const Layout &l, const NodePage &ip, std::vector<std::uint8
     util::put32(p.data() + l.idxPrev, ip.prev);
     util::put32(p.data() + l.idxNext, ip.next);
     util::put32(p.data() + l.idxTail, ip.tail);
-    if (l.idxPrefixSize == 1) p[l.idxPrefix] = static_cast<std::uint8_t>(prefix);
-    else util::put16(p.data() + l.idxPrefix, static_cast<std::uint16_t>(prefix));
     p[l.idxNodeMarker] = ip.leaf ? 0 : 1;
     std::size_t at = 0;
     for (std::size_t i = 0; i < ip.entries.size(); ++i) {
         const Entry &e = ip.entries[i];
         std::uint8_t *d = p.data() + l.idxEntries + at;
-        const std::size_t skip = i ? prefix : 0;
-        std::copy(e.key.begin() + static_cast<long>(skip), e.key.end(), d);
-        d += e.key.size() - skip;
+        std::copy(e.key.begin(), e.key.end(), d);
+        d += e.key.size();
         d[0] = static_cast<std::uint8_t>(e.page >> 16);
         d[1] = static_cast<std::uint8_t>(e.page >> 8);
         d[2] = static_cast<std::uint8_t>(e.page);
@@ -102,7 +96,7 @@ bool encodeIndexPage(const Layout &l, const NodePage &ip, std::vector<std::uint8
             d[6] = static_cast<std::uint8_t>(e.child >> 8);
             d[7] = static_cast<std::uint8_t>(e.child);
         }
-        at += e.key.size() - skip + (ip.leaf ? 4 : 8);
+        at += e.key.size() + (ip.leaf ? 4 : 8);
         p[l.idxMask + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
     }
     return true;

@@ -6,9 +6,11 @@
 // and nodes of one level are chained both ways. The root page never moves:
 // when it overflows its contents go to a new page below it.
 //
-// Jet 3 pages are written with prefix compression (entries after the first
-// drop the key bytes all entries on the page share), as Access does there;
-// Jet 4 pages are written without, again as Access does.
+// Pages are written without prefix compression (prefix length 0, every
+// entry whole), in Jet 3 as in Jet 4: Access never compresses node pages,
+// and readers that mishandle the Jet 3 prefix field then read our pages
+// right. Pages that do share a prefix (Access's own Jet 3 leaves, files
+// from earlier versions of this writer) are still read.
 #pragma once
 
 #include <cstdint>
