@@ -59,7 +59,7 @@ std::unique_ptr<DatabaseImpl> openDatabase(std::unique_ptr<io::File> file, std::
 DatabaseImpl::DatabaseImpl(std::unique_ptr<io::File> file, std::string path, OpenMode mode)
     : path_(std::move(path)), mode_(mode),
       pager_(std::make_unique<page::Pager>(std::move(file))),
-      codePage_(pager_->format() == Format::Jet3 ? pager_->header().codePage : 1252)
+      codePage_(value::sharedCodePage(page::textCodePage(pager_->header())))
 {
     // The catalog is read under the read lock, like every read.
     ReadScope scope(*this);

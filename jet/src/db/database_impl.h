@@ -103,7 +103,7 @@ private:
     std::string path_;
     OpenMode mode_;
     std::unique_ptr<page::Pager> pager_;
-    value::CodePage codePage_;
+    const value::CodePage &codePage_;
     std::unique_ptr<catalog::Catalog> catalog_;
     mutable std::map<std::uint32_t, TableInfo> infos_;
     TextConversion conversion_;

@@ -26,6 +26,10 @@ struct Header {
     std::vector<std::uint8_t> plain; // the whole page 0 with the mask removed
 };
 
+// The code page of the file's single-byte text: Jet 3 text is in the
+// header's code page; Jet 4 text is UCS-2 and has none (1252 stands in).
+inline int textCodePage(const Header &h) { return h.format == Format::Jet3 ? h.codePage : 1252; }
+
 // Page size for a format.
 constexpr std::uint32_t pageSizeFor(Format f) { return f == Format::Jet3 ? 2048 : 4096; }
 

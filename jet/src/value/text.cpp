@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -163,6 +164,18 @@ CodePage::CodePage(int number) : number_(number)
     }
 }
 
+const CodePage &sharedCodePage(int number)
+{
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<CodePage>> built;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto &cp : built)
+        if (cp->number() == number)
+            return *cp;
+    built.push_back(std::make_unique<CodePage>(number));
+    return *built.back();
+}
+
 std::string CodePage::decode(util::ByteView bytes) const
 {
     std::string out;
@@ -181,6 +194,8 @@ int CodePage::encode(std::uint32_t codePoint) const
 {
     if (codePoint == 0xFFFD)
         return -1;
+    if (codePoint < 256 && table_[codePoint] == codePoint)
+        return static_cast<int>(codePoint);  // most code pages keep ASCII in place
     for (int b = 0; b < 256; ++b)
         if (table_[b] == codePoint)
             return b;

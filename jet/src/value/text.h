@@ -38,6 +38,10 @@ private:
     std::uint32_t table_[256];
 };
 
+// The code page `number`, built once per process and shared (building one
+// asks the system's converter about every byte).
+const CodePage &sharedCodePage(int number);
+
 // Decodes one UTF-8 (or generalized UTF-8) code point at s[i], advancing i.
 // Invalid bytes give U+FFFD.
 std::uint32_t nextCodePoint(const std::string &s, std::size_t &i);

@@ -67,7 +67,7 @@ void scanRows(Transaction &tx, const TableDef &t,
     }
 }
 
-std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const Raw &blob)
+std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const value::CodePage &cp, const Raw &blob)
 {
     std::map<std::string, ColumnProps> out;
     const util::ByteView v(blob.data(), blob.size());
@@ -75,7 +75,7 @@ std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const Raw &
     const bool j3 = l.jet3();
     auto text = [&](std::size_t at, std::size_t n) {
         v.need(at, n, "property text out of bounds");
-        if (j3) return decodeText(l, blob.data() + at, n);
+        if (j3) return decodeText(l, cp, blob.data() + at, n);
         std::u16string u;
         for (std::size_t k = 0; k + 1 < n; k += 2) u += static_cast<char16_t>(util::u16(blob.data() + at + k));
         return convert::utf16ToUtf8(u);
@@ -149,7 +149,7 @@ std::vector<CatalogEntry> listTables(Transaction &tx)
             const int pi = sys.position(lvprop->number);
             if (r.present[pi]) {
                 try {
-                    e.props = parseColumnProps(tx.layout(), readLongValue(tx, r.bytes[pi]));
+                    e.props = parseColumnProps(tx.layout(), tx.codePage(), readLongValue(tx, r.bytes[pi]));
                 } catch (const Error &) {
                     // Unreadable properties: no defaults or rules beyond the definition.
                 }

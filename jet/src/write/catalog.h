@@ -33,7 +33,7 @@ std::vector<CatalogEntry> listTables(Transaction &tx);
 CatalogEntry findTable(Transaction &tx, const std::string &name);
 
 // Column properties from a property blob.
-std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const Raw &blob);
+std::map<std::string, ColumnProps> parseColumnProps(const Layout &l, const value::CodePage &cp, const Raw &blob);
 
 // Visits the live rows of a table in scan order: header row id (what index
 // entries and bookmarks name) and the row's bytes (redirects followed).

@@ -1,5 +1,6 @@
 #include "write/row_codec.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "convert/utf16.h"
@@ -11,17 +12,17 @@ namespace jet::write {
 
 namespace {
 
-const char16_t kCp1252High[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                  0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
-
-std::uint8_t toCp1252(char16_t c)
+// Why a character cannot be stored: its code point, and itself when it is
+// visible (not a control character).
+std::string unstorable(const std::string &utf8, std::uint32_t ch, const value::CodePage &cp, const ColumnDef &c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<std::uint8_t>(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == c) return static_cast<std::uint8_t>(0x80 + i);
-    return '?';
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+    std::string s = "character ";
+    s += code;
+    if (ch == 0xFFFD && utf8 != "\xEF\xBF\xBD") s += " (bytes that are not UTF-8)";
+    else if (ch >= 0xA0) s += " '" + utf8 + "'";
+    return s + " cannot be stored in code page " + std::to_string(cp.number()) + " (column " + c.name + ")";
 }
 
 std::string guidText(const std::uint8_t *p)
@@ -296,14 +297,21 @@ Raw encodeFixed(const ColumnDef &c, const Value &v)
     return b;
 }
 
-Raw encodeText(const Layout &l, const ColumnDef &c, const std::string &utf8)
+Raw encodeText(const Layout &l, const value::CodePage &cp, const ColumnDef &c, const std::string &utf8)
 {
-    const std::u16string u = convert::utf8ToUtf16(utf8);
     Raw out;
     if (l.jet3()) {
-        for (char16_t ch : u) out.push_back(toCp1252(ch));
+        out.reserve(utf8.size());
+        for (std::size_t i = 0; i < utf8.size();) {
+            const std::size_t at = i;
+            const std::uint32_t ch = value::nextCodePoint(utf8, i);
+            const int b = cp.encode(ch);
+            if (b < 0) throw Error(ErrorCode::Conversion, unstorable(utf8.substr(at, i - at), ch, cp, c));
+            out.push_back(static_cast<std::uint8_t>(b));
+        }
         return out;
     }
+    const std::u16string u = convert::utf8ToUtf16(utf8);
     bool compress = (c.extFlags & 0x01) && !c.fixed() && u.size() > 2 && u.size() <= 1024;
     for (char16_t ch : u) compress = compress && ch >= 0x01 && ch <= 0xFF;
     if (compress) {
@@ -318,13 +326,10 @@ Raw encodeText(const Layout &l, const ColumnDef &c, const std::string &utf8)
     return out;
 }
 
-std::string decodeText(const Layout &l, const std::uint8_t *p, std::size_t n)
+std::string decodeText(const Layout &l, const value::CodePage &cp, const std::uint8_t *p, std::size_t n)
 {
+    if (l.jet3()) return cp.decode(util::ByteView(p, n));
     std::u16string u;
-    if (l.jet3()) {
-        for (std::size_t i = 0; i < n; ++i) u += (p[i] >= 0x80 && p[i] < 0xA0) ? kCp1252High[p[i] - 0x80] : char16_t(p[i]);
-        return convert::utf16ToUtf8(u);
-    }
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         bool compressed = true;
         for (std::size_t i = 2; i < n;) {
@@ -389,10 +394,10 @@ Value decodeValue(Transaction &tx, const ColumnDef &c, bool present, const Raw &
     case ColumnType::Guid: need(16); return Guid{guidText(b.data())};
     case ColumnType::Numeric: need(17); return Decimal{decimalText(b.data(), c.scale)};
     case ColumnType::Binary: return Bytes(b);
-    case ColumnType::Text: return decodeText(l, b.data(), b.size());
+    case ColumnType::Text: return decodeText(l, tx.codePage(), b.data(), b.size());
     case ColumnType::Memo: {
         const Raw data = readLongValue(tx, b);
-        return decodeText(l, data.data(), data.size());
+        return decodeText(l, tx.codePage(), data.data(), data.size());
     }
     case ColumnType::Ole: return Bytes(readLongValue(tx, b));
     default: return Bytes(b);

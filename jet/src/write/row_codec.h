@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jet/value.h"
+#include "value/text.h"
 #include "write/table_def.h"
 
 namespace jet::write {
@@ -31,8 +32,10 @@ Raw buildRow(const Layout &l, const TableDef &t, const RawRow &row, std::size_t 
 
 // Stored bytes of a fixed-size value, or of a text / binary value.
 Raw encodeFixed(const ColumnDef &c, const Value &v);
-Raw encodeText(const Layout &l, const ColumnDef &c, const std::string &utf8);
-std::string decodeText(const Layout &l, const std::uint8_t *p, std::size_t n);
+// Jet 3 text is in the file's code page `cp`; a character it cannot hold is
+// refused (Conversion), never replaced. Jet 4 text ignores `cp`.
+Raw encodeText(const Layout &l, const value::CodePage &cp, const ColumnDef &c, const std::string &utf8);
+std::string decodeText(const Layout &l, const value::CodePage &cp, const std::uint8_t *p, std::size_t n);
 
 // Value of one column from its raw bytes; long values are read through tx.
 Value decodeValue(Transaction &tx, const ColumnDef &c, bool present, const Raw &raw);

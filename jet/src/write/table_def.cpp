@@ -17,17 +17,6 @@ bool sameName(const std::string &a, const std::string &b)
     return value::foldCase(a) == value::foldCase(b);
 }
 
-std::string cp1252ToUtf8(const std::uint8_t *p, std::size_t n)
-{
-    static const char16_t high[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                      0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
-    std::u16string u;
-    for (std::size_t i = 0; i < n; ++i) u += (p[i] >= 0x80 && p[i] < 0xA0) ? high[p[i] - 0x80] : char16_t(p[i]);
-    return convert::utf16ToUtf8(u);
-}
-
 struct Reader {
     util::ByteView v;
     std::size_t pos = 0;
@@ -145,7 +134,7 @@ TableDef readTableDef(Transaction &tx, std::uint32_t tdefPage)
         r.v.need(r.pos, n, "column name out of bounds");
         const std::uint8_t *p = r.v.data() + r.pos;
         if (j3) {
-            cd.name = cp1252ToUtf8(p, n);
+            cd.name = tx.codePage().decode(util::ByteView(p, n));
         } else {
             std::u16string u;
             for (std::size_t k = 0; k + 1 < n; k += 2) u += static_cast<char16_t>(util::u16(p + k));
@@ -182,7 +171,7 @@ TableDef readTableDef(Transaction &tx, std::uint32_t tdefPage)
         r.v.need(r.pos, n, "index name out of bounds");
         std::string name;
         if (j3) {
-            name = cp1252ToUtf8(r.v.data() + r.pos, n);
+            name = tx.codePage().decode(util::ByteView(r.v.data() + r.pos, n));
         } else {
             std::u16string u;
             for (std::size_t k = 0; k + 1 < n; k += 2) u += static_cast<char16_t>(util::u16(r.v.data() + r.pos + k));

@@ -13,6 +13,7 @@ namespace jet::write {
 
 Transaction::Transaction(page::Pager &pager, std::string databasePath)
     : pager_(pager), path_(std::move(databasePath)), layout_(layoutFor(pager.format())),
+      codePage_(&value::sharedCodePage(page::textCodePage(pager.header()))),
       pageCount_(pager.pageCount())
 {
 }

@@ -16,6 +16,7 @@
 
 #include "journal/journal.h"
 #include "page/pager.h"
+#include "value/text.h"
 #include "write/layout.h"
 
 namespace jet::write {
@@ -28,6 +29,8 @@ public:
     Format format() const { return layout_.format; }
     std::uint32_t pageSize() const { return layout_.pageSize; }
     std::uint32_t pageCount() const { return pageCount_; }
+    // The code page of Jet 3 text: the file's own, as the reader uses it.
+    const value::CodePage &codePage() const { return *codePage_; }
 
     // Current image of page n (this transaction's edits included).
     // Throws Corrupt when n is outside the file.
@@ -55,6 +58,7 @@ private:
     page::Pager &pager_;
     std::string path_;
     Layout layout_;
+    const value::CodePage *codePage_;
     std::uint32_t pageCount_;
     std::map<std::uint32_t, std::vector<std::uint8_t>> dirty_;  // read or edited
     std::set<std::uint32_t> edited_;

@@ -189,25 +189,26 @@ void checkIndexRules(Transaction &tx, const TableDef &t, const RealIndexDef &ix,
 
 // ---- rows ---------------------------------------------------------------
 
-Raw encodeScalar(const Layout &l, const ColumnDef &c, const Value &v)
+Raw encodeScalar(const Layout &l, const value::CodePage &cp, const ColumnDef &c, const Value &v)
 {
     if (c.type == ColumnType::Text) {
         auto *s = std::get_if<std::string>(&v);
         if (!s) throw Error(ErrorCode::Conversion, "value does not suit column " + c.name);
-        Raw r = encodeText(l, c, *s);
+        Raw r = encodeText(l, cp, c, *s);
         if (c.fixed()) {
             // Fixed text (rare): plain characters, zero padded to the length.
             // All zeros would read back as U+0000 characters, and other
             // readers refuse such a row: an empty value has no fixed form.
             if (s->empty())
                 throw Error(ErrorCode::ZeroLength, "column " + c.name + " has a fixed length and cannot hold empty text");
-            Raw plain;
-            for (char16_t u : convert::utf8ToUtf16(*s)) {
-                plain.push_back(static_cast<std::uint8_t>(u));
-                if (!l.jet3()) plain.push_back(static_cast<std::uint8_t>(u >> 8));
+            if (!l.jet3()) {
+                r.clear();
+                for (char16_t u : convert::utf8ToUtf16(*s)) {
+                    r.push_back(static_cast<std::uint8_t>(u));
+                    r.push_back(static_cast<std::uint8_t>(u >> 8));
+                }
             }
-            plain.resize(c.length, 0);
-            return plain;
+            r.resize(c.length, 0);
         }
         return r;
     }
@@ -220,12 +221,12 @@ Raw encodeScalar(const Layout &l, const ColumnDef &c, const Value &v)
     return encodeFixed(c, v);
 }
 
-Raw longData(const Layout &l, const ColumnDef &c, const Value &v)
+Raw longData(const Layout &l, const value::CodePage &cp, const ColumnDef &c, const Value &v)
 {
     if (c.type == ColumnType::Memo) {
         auto *s = std::get_if<std::string>(&v);
         if (!s) throw Error(ErrorCode::Conversion, "value does not suit column " + c.name);
-        return encodeText(l, c, *s);
+        return encodeText(l, cp, c, *s);
     }
     auto *b = std::get_if<Bytes>(&v);
     if (!b) throw Error(ErrorCode::Conversion, "value does not suit column " + c.name);
@@ -396,8 +397,8 @@ RowId insertRow(Transaction &tx, const CatalogEntry &e, TableDef &t, const Value
         }
         if (isNull(row[i])) continue;
         raw.present[i] = true;
-        if (c.isLong()) longs.emplace_back(i, longData(l, c, row[i]));
-        else raw.bytes[i] = encodeScalar(l, c, row[i]);
+        if (c.isLong()) longs.emplace_back(i, longData(l, tx.codePage(), c, row[i]));
+        else raw.bytes[i] = encodeScalar(l, tx.codePage(), c, row[i]);
     }
     const Raw bytes = buildWithLongValues(tx, t, raw, longs);
     const RowId at = placeRow(tx, t, bytes, 0);
@@ -486,8 +487,8 @@ void updateRow(Transaction &tx, const CatalogEntry &e, TableDef &t, Bookmark b, 
         raw.present[i] = !isNull(row[i]);
         raw.bytes[i].clear();
         if (isNull(row[i])) continue;
-        if (c.isLong()) longs.emplace_back(i, longData(l, c, row[i]));
-        else raw.bytes[i] = encodeScalar(l, c, row[i]);
+        if (c.isLong()) longs.emplace_back(i, longData(l, tx.codePage(), c, row[i]));
+        else raw.bytes[i] = encodeScalar(l, tx.codePage(), c, row[i]);
     }
     // Untouched columns the row predates become null in the rebuilt row,
     // which is what they read as already.
