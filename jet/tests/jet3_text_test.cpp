@@ -144,21 +144,40 @@ TEST(Jet3Text, StoredInTheFileCodePageOrRefused)
     }
 }
 
-// The typed-text form (record sources) ends in the same encoder: the
-// characters 1252 leaves undefined are refused there too.
-TEST(Jet3Text, TypedTextRefusesUndefinedBytesOfTheCodePage)
+// The typed-text form (record sources) ends in the same encoder: what the
+// file's code page cannot hold is refused, and what it holds goes in, on a
+// 1250 file as on a 1252 one.
+TEST(Jet3Text, TypedTextFollowsTheFileCodePage)
 {
-    Scratch copy(kTable1);
-    const Bytes8 before = copy.bytes();
-    auto db = Database::open(copy.path(), OpenMode::ReadWrite);
-    for (const char *s : {"\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x9D"}) {
+    struct Case {
+        std::uint16_t codePage;  // 0: the fixture's own (1252)
+        const char *text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {0, "\xC2\x81", false}, {0, "\xC2\x8D", false}, {0, "\xC2\x8F", false},
+        {0, "\xC2\x90", false}, {0, "\xC2\x9D", false}, {0, "Łódź", false},
+        {1250, "Łódź", true},    {1250, "Ÿ", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in code page " + std::to_string(c.codePage ? c.codePage : 1252));
+        Scratch copy(kTable1);
+        if (c.codePage) copy.setCodePage(c.codePage);
+        const Bytes8 before = copy.bytes();
+        auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+        if (c.stored) {
+            const Bookmark b = db->insert("Table1", {{"A", std::string("k")}, {"B", std::string(c.text)}});
+            const int col = db->table("Table1").columnIndex("B");
+            EXPECT_EQ(text(db->read("Table1", b)[static_cast<std::size_t>(col)]), c.text);
+            continue;
+        }
         try {
-            db->insert("Table1", {{"A", std::string("k") + s}});
+            db->insert("Table1", {{"A", std::string("k") + c.text}});
             ADD_FAILURE() << "insert accepted";
         } catch (const Error &e) {
             EXPECT_EQ(e.code(), ErrorCode::Conversion) << e.what();
         }
+        db.reset();
+        EXPECT_TRUE(copy.bytes() == before) << "the file changed";
     }
-    db.reset();
-    EXPECT_TRUE(copy.bytes() == before) << "the file changed";
 }

@@ -127,10 +127,12 @@ TEST(TextToValue, RefusesWithAClearCode)
     }
 }
 
-TEST(TextToValue, Jet3TextMustFitTheCodePage)
+// Whether a character fits the file's code page is the writer's to say
+// (it knows the code page); conversion checks only the length.
+TEST(TextToValue, Jet3TextIsCheckedForLengthOnly)
 {
     const Column c = col(ColumnType::Text, 10);
     EXPECT_EQ(convert::textToValue(c, "Cœur €", {}, Format::Jet3), Value(std::string("Cœur €")));
-    EXPECT_THROW(convert::textToValue(c, "Ωmega", {}, Format::Jet3), Error);
+    EXPECT_EQ(convert::textToValue(c, "Łódź", {}, Format::Jet3), Value(std::string("Łódź")));
     EXPECT_THROW(convert::textToValue(c, "12345678901", {}, Format::Jet3), Error);
 }

@@ -344,27 +344,10 @@ double dateToDays(int year, int month, int day, int hour, int minute, double sec
     return days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
 }
 
-bool fitsCp1252(std::string_view utf8)
-{
-    static const char16_t high[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                    0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-    for (char16_t c : utf8ToUtf16(utf8)) {
-        if (c <= 0xFF) continue;
-        bool ok = false;
-        for (char16_t h : high) ok = ok || h == c;
-        if (!ok) return false;
-    }
-    return true;
-}
-
 Value textToValue(const Column &col, std::string_view text, const TextConversion &opts, Format format)
 {
     if (!validUtf8(text)) refuse(col, "?", "valid UTF-8 text");
     if (col.type == ColumnType::Text || col.type == ColumnType::Memo) {
-        if (format == Format::Jet3 && !fitsCp1252(text))
-            throw Error(ErrorCode::Conversion,
-                        "text has characters this database cannot store (column " + col.name + ")");
         if (col.type == ColumnType::Text) {
             const size_t units = utf8ToUtf16(text).size();
             const int maxChars = format == Format::Jet3 ? col.length : col.length / 2;

@@ -24,15 +24,12 @@
 namespace jet::convert {
 
 // Throws Error(Conversion) for text that does not convert, Error(TooLong)
-// for text longer than a text column (or not representable in a Jet 3 file's
-// code page: Conversion).
+// for text longer than a text column. Whether each character fits a Jet 3
+// file's code page is checked where the text is encoded, by the writer.
 Value textToValue(const Column &col, std::string_view text, const TextConversion &opts, Format format);
 
 // Days since 1899-12-30 for a calendar date and time of day (the stored form:
 // for days before the base, the time still counts forward from midnight).
 double dateToDays(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
-
-// True when every character of `utf8` exists in code page 1252.
-bool fitsCp1252(std::string_view utf8);
 
 } // namespace jet::convert
