@@ -10,9 +10,17 @@
 // /0/0/0 is the lone writer to compare with; "others/s" is the steps per
 // second of the other processes. (With two cores, two readers flat out
 // leave the writer less than a core.)
+//
+// BM_BatchAtSize/N: on a file whose `tablep` already holds N rows (made once
+// and kept in the build folder), one batch inserts, then updates, then
+// deletes kStepRows rows and is rolled back, so the file stays as it was.
+// Reports the CPU time per row of each step: a write must not cost more as
+// the table grows, apart from the index descent.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <iostream>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -208,8 +216,70 @@ void BM_InsertSyncedBeside(benchmark::State &state)
     state.counters["busy"] = busy;
 }
 
+constexpr int kStepRows = 2000;
+
+double cpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The service database with `n` more rows in `tablep`, made on first use.
+std::string tableOfSize(int n)
+{
+    const fs::path dir = fs::path(JET_BENCH_DIR) / "write";
+    fs::create_directories(dir);
+    const fs::path path = dir / ("tablep-rows-" + std::to_string(n) + ".mdb");
+    if (fs::exists(path)) return path.string();
+    std::cerr << "making " << path.string() << " (" << n << " rows)...\n";
+    const std::string tmp = freshCopy();
+    {
+        auto db = Database::open(tmp, OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        constexpr int kChunk = 20000;
+        for (int done = 0; done < n; done += kChunk) {
+            w.beginBatch(false);
+            for (int i = done; i < std::min(n, done + kChunk); ++i) w.insert("tablep", loan(i));
+            w.commitBatch();
+        }
+    }
+    fs::remove(tmp + "-journal");
+    fs::remove(tmp + "-counter");
+    fs::rename(tmp, path);
+    return path.string();
+}
+
+void BM_BatchAtSize(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = tableOfSize(n);
+    double insertCpu = 0, updateCpu = 0, deleteCpu = 0;
+    for (auto _ : state) {
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        std::vector<Bookmark> made;
+        w.beginBatch(false);
+        double t0 = cpuSeconds();
+        for (int i = 0; i < kStepRows; ++i) made.push_back(w.insert("tablep", loan(n + i)));
+        double t1 = cpuSeconds();
+        insertCpu += t1 - t0;
+        for (std::size_t i = 0; i < made.size(); ++i) w.update("tablep", made[i], loanChange(static_cast<int>(i)));
+        t0 = cpuSeconds();
+        updateCpu += t0 - t1;
+        for (const Bookmark &b : made) w.remove("tablep", b);
+        deleteCpu += cpuSeconds() - t0;
+        w.rollbackBatch();
+    }
+    const double perRow = 1e6 / (static_cast<double>(state.iterations()) * kStepRows);
+    state.counters["insert_cpu_us/row"] = insertCpu * perRow;
+    state.counters["update_cpu_us/row"] = updateCpu * perRow;
+    state.counters["delete_cpu_us/row"] = deleteCpu * perRow;
+}
+
 } // namespace
 
+BENCHMARK(BM_BatchAtSize)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSyncedBeside)->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})->Args({1, 0, 10})->Args({2, 0, 10})
     ->Args({0, 2, 0})->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
