@@ -10,9 +10,19 @@
 // /0/0/0 is the lone writer to compare with; "others/s" is the steps per
 // second of the other processes. (With two cores, two readers flat out
 // leave the writer less than a core.)
+//
+// BM_BatchAtSize/N: on a file whose `tablep` already holds N rows (made once
+// and kept in the build folder), one batch inserts, then updates, then
+// deletes kStepRows rows and is rolled back, so the file stays as it was.
+// Reports the CPU time per row of each step: a write must not cost more as
+// the table grows, apart from the index descent. BM_BatchOnBuiltAtSize/N
+// does the same on a table of N rows made by the database builder, whose
+// free-page map lists nearly every data page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <iostream>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -20,6 +30,7 @@
 #include <unistd.h>
 
 #include "db/database_impl.h"
+#include "jet/create.h"
 #include "jet/jet.h"
 #include "write/writer.h"
 #include "concurrent.h"
@@ -208,8 +219,123 @@ void BM_InsertSyncedBeside(benchmark::State &state)
     state.counters["busy"] = busy;
 }
 
+constexpr int kStepRows = 2000;
+
+double cpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// `<kind>-rows-<n>.mdb` in the build folder. On first use, `make()` writes
+// the file under another name and returns that name; it is then renamed
+// into place, so an interrupted run leaves no half-made file behind.
+template <class Make>
+std::string cachedFile(const std::string &kind, int n, Make make)
+{
+    const fs::path dir = fs::path(JET_BENCH_DIR) / "write";
+    fs::create_directories(dir);
+    const fs::path path = dir / (kind + "-rows-" + std::to_string(n) + ".mdb");
+    if (fs::exists(path)) return path.string();
+    std::cerr << "making " << path.string() << "...\n";
+    fs::rename(make(), path);
+    return path.string();
+}
+
+// The service database with `n` more rows in `tablep`.
+std::string tableOfSize(int n)
+{
+    return cachedFile("tablep", n, [n] {
+        const std::string tmp = freshCopy();
+        {
+            auto db = Database::open(tmp, OpenMode::ReadWrite);
+            auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+            constexpr int kChunk = 20000;
+            for (int done = 0; done < n; done += kChunk) {
+                w.beginBatch(false);
+                for (int i = done; i < std::min(n, done + kChunk); ++i) w.insert("tablep", loan(i));
+                w.commitBatch();
+            }
+        }
+        fs::remove(tmp + "-journal");
+        fs::remove(tmp + "-counter");
+        return tmp;
+    });
+}
+
+// A table of `n` rows built in one go by the database builder (every data
+// page with some room left is in the table's free-page map).
+std::string builtOfSize(int n)
+{
+    return cachedFile("built", n, [n] {
+        jet::DatabaseBuilder b;
+        b.addTable({"appels",
+                    {{"id", ColumnType::Long, 0, false, true},
+                     {"client", ColumnType::Text, 255},
+                     {"serie", ColumnType::Text, 40},
+                     {"motif", ColumnType::Memo}},
+                    {{"PrimaryKey", {"id"}, true, false}, {"serie", {"serie"}}}});
+        for (int i = 0; i < n; ++i)
+            b.addRow("appels", {std::monostate{}, "Crêperie n° " + std::to_string(i % 977), "K320-" + std::to_string(1000000 + i),
+                                std::string(i % 3 ? "Écran noir à l'allumage." : std::string(300, 'm'))});
+        const std::string tmp = (fs::path(JET_BENCH_DIR) / "write" / "built.part").string();
+        b.write(tmp, true);
+        return tmp;
+    });
+}
+
+FieldValues call(int i)
+{
+    return {{"client", "Crêperie n° " + std::to_string(i % 977)}, {"serie", "K320-" + std::to_string(1000000 + i)},
+            {"motif", std::string(i % 3 ? "Écran noir à l'allumage." : std::string(300, 'm'))}};
+}
+
+// Inserts, updates and deletes kStepRows rows of `table` in one batch that
+// is rolled back, and reports the CPU time per row of each step.
+void batchSteps(benchmark::State &state, const std::string &path, const std::string &table, int first,
+                FieldValues (*fresh)(int), FieldValues (*change)(int))
+{
+    double insertCpu = 0, updateCpu = 0, deleteCpu = 0;
+    for (auto _ : state) {
+        auto db = Database::open(path, OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        std::vector<Bookmark> made;
+        w.beginBatch(false);
+        double t0 = cpuSeconds();
+        for (int i = 0; i < kStepRows; ++i) made.push_back(w.insert(table, fresh(first + i)));
+        double t1 = cpuSeconds();
+        insertCpu += t1 - t0;
+        for (std::size_t i = 0; i < made.size(); ++i) w.update(table, made[i], change(static_cast<int>(i)));
+        t0 = cpuSeconds();
+        updateCpu += t0 - t1;
+        for (const Bookmark &b : made) w.remove(table, b);
+        deleteCpu += cpuSeconds() - t0;
+        w.rollbackBatch();
+    }
+    const double perRow = 1e6 / (static_cast<double>(state.iterations()) * kStepRows);
+    state.counters["insert_cpu_us/row"] = insertCpu * perRow;
+    state.counters["update_cpu_us/row"] = updateCpu * perRow;
+    state.counters["delete_cpu_us/row"] = deleteCpu * perRow;
+}
+
+void BM_BatchAtSize(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    batchSteps(state, tableOfSize(n), "tablep", n, loan, loanChange);
+}
+
+void BM_BatchOnBuiltAtSize(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    batchSteps(state, builtOfSize(n), "appels", n, call,
+               [](int i) { return FieldValues{{"serie", "U-" + std::to_string(i)}}; });
+}
+
 } // namespace
 
+BENCHMARK(BM_BatchAtSize)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchOnBuiltAtSize)->Arg(10000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSyncedBeside)->Args({0, 0, 0})->Args({1, 0, 0})->Args({2, 0, 0})->Args({1, 0, 10})->Args({2, 0, 10})
     ->Args({0, 2, 0})->Iterations(1)
     ->Unit(benchmark::kMillisecond)->UseRealTime();

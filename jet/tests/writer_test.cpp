@@ -12,7 +12,10 @@
 #include "journal/journal.h"
 #include "journal/locking.h"
 #include "util/bytes.h"
+#include "write/data_page.h"
 #include "write/table_def.h"
+#include "write/transaction.h"
+#include "write/usage_map.h"
 #include "write/writer.h"
 
 namespace fs = std::filesystem;
@@ -393,4 +396,44 @@ TEST(Writer, GrowingFileWidensTheGlobalPageMap)
     EXPECT_GT(fs::file_size(copy.path()) / 4096, 600u);
     const auto problems = copy.problems();
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+}
+
+TEST(Writer, LastUsagePagesAreTheTailOfTheWholeMap)
+{
+    Copy copy(kJet4);
+    int inlineMaps = 0, referenceMaps = 0;
+    const auto agree = [&](const char *when) {
+        page::Pager pager(io::openPosixFile(copy.path(), false));
+        write::Transaction tx(pager, copy.path());
+        const auto t = write::readTableDef(tx, write::findTable(tx, "tablep").tdefPage);
+        const auto *memo = t.column("clientp");
+        ASSERT_NE(memo, nullptr);
+        for (const write::RowId map : {t.ownedMap, t.freeMap, memo->lvOwned, memo->lvFree, write::RowId{1, 0}}) {
+            if (!map.page) continue;
+            std::uint32_t a, b;
+            write::rowBounds(tx.layout(), tx.page(map.page), map.row, a, b);
+            ++(tx.page(map.page)[a] == 0x01 ? referenceMaps : inlineMaps);
+            const auto all = write::readUsageMap(tx, map);
+            for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, all.size() + 5}) {
+                const std::size_t k = std::min(count, all.size());
+                const std::vector<std::uint32_t> tail(all.rbegin(), all.rbegin() + static_cast<std::ptrdiff_t>(k));
+                EXPECT_EQ(write::lastUsagePages(tx, map, count), tail)
+                    << when << ": map at page " << map.page << " row " << int(map.row) << ", last " << count;
+            }
+        }
+    };
+    agree("as made");
+    {
+        auto db = Database::open(copy.path(), OpenMode::ReadWrite);
+        auto &w = static_cast<db::DatabaseImpl &>(*db).writer();
+        w.beginBatch(false);
+        for (int i = 0; i < 160; ++i)  // long memo values: several pages each
+            w.insert("tablep", {{"clientp", std::string(9000, static_cast<char>('a' + i % 26))}});
+        for (int i = 0; i < 3000; ++i)
+            w.insert("tablep", {{"clientp", "court " + std::to_string(i)}, {"motifp", std::string(200, 'm')}});
+        w.commitBatch();
+    }
+    agree("grown");
+    EXPECT_GT(inlineMaps, 0);
+    EXPECT_GT(referenceMaps, 0);
 }

@@ -22,12 +22,11 @@ std::uint32_t lvalPageFor(Transaction &tx, const ColumnDef &c, std::size_t lengt
 {
     const Layout &l = tx.layout();
     if (c.lvFree.page) {
-        const auto pages = readUsageMap(tx, c.lvFree);
-        int tries = 0;
-        for (auto it = pages.rbegin(); it != pages.rend() && tries < 4; ++it, ++tries) {
-            if (*it >= tx.pageCount()) continue;
-            const auto &p = tx.page(*it);
-            if (isLvalPage(p) && rowFits(l, p, length)) return *it;
+        // The last four pages with free space, highest first.
+        for (std::uint32_t pg : lastUsagePages(tx, c.lvFree, 4)) {
+            if (pg >= tx.pageCount()) continue;
+            const auto &p = tx.page(pg);
+            if (isLvalPage(p) && rowFits(l, p, length)) return pg;
         }
     }
     const std::uint32_t n = tx.allocate();

@@ -35,6 +35,24 @@ void collectBits(const std::uint8_t *bits, std::size_t bytes, std::uint32_t firs
     }
 }
 
+// Adds the set bits to `out` from the highest down until it holds `count`.
+void collectBitsFromEnd(const std::uint8_t *bits, std::size_t bytes, std::uint32_t first,
+                        std::vector<std::uint32_t> &out, std::size_t count)
+{
+    for (std::size_t i = bytes; i-- > 0 && out.size() < count;) {
+        if (!bits[i]) continue;
+        for (int b = 7; b >= 0 && out.size() < count; --b)
+            if (bits[i] & (1u << b)) out.push_back(first + static_cast<std::uint32_t>(i * 8 + b));
+    }
+}
+
+const std::vector<std::uint8_t> &bitmapPage(Transaction &tx, std::uint32_t n)
+{
+    const auto &bp = tx.page(n);
+    if (bp[0] != 0x05) util::corrupt("usage map points to a page that is not a bitmap");
+    return bp;
+}
+
 void referenceSet(Transaction &tx, RowId map, MapRow r, std::uint32_t page, bool on)
 {
     const Layout &l = tx.layout();
@@ -76,9 +94,27 @@ std::vector<std::uint32_t> readUsageMap(Transaction &tx, RowId map)
         for (std::uint32_t i = 0; i < slots; ++i) bitmaps.push_back(util::u32(p.data() + r.start + 1 + 4 * i));
         for (std::uint32_t i = 0; i < slots; ++i) {
             if (!bitmaps[i]) continue;
-            const auto &bp = tx.page(bitmaps[i]);
-            if (bp[0] != 0x05) util::corrupt("usage map points to a page that is not a bitmap");
-            collectBits(bp.data() + 4, l.pageSize - 4, i * per, out);
+            collectBits(bitmapPage(tx, bitmaps[i]).data() + 4, l.pageSize - 4, i * per, out);
+        }
+    } else {
+        util::corrupt("unknown usage map type");
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> lastUsagePages(Transaction &tx, RowId map, std::size_t count)
+{
+    const MapRow r = locate(tx, map);
+    const auto &p = tx.page(map.page);
+    std::vector<std::uint32_t> out;
+    if (p[r.start] == 0x00) {
+        collectBitsFromEnd(p.data() + r.start + 5, r.end - r.start - 5, util::u32(p.data() + r.start + 1), out, count);
+    } else if (p[r.start] == 0x01) {
+        const std::uint32_t per = bitsPerBitmapPage(tx.layout());
+        for (std::uint32_t i = (r.end - r.start - 1) / 4; i-- > 0 && out.size() < count;) {
+            const std::uint32_t bitmap = util::u32(tx.page(map.page).data() + r.start + 1 + 4 * i);
+            if (!bitmap) continue;
+            collectBitsFromEnd(bitmapPage(tx, bitmap).data() + 4, tx.pageSize() - 4, i * per, out, count);
         }
     } else {
         util::corrupt("unknown usage map type");

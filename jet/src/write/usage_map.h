@@ -18,6 +18,10 @@ namespace jet::write {
 
 // Every page in the map, ascending. Throws Corrupt for a bad map.
 std::vector<std::uint32_t> readUsageMap(Transaction &tx, RowId map);
+// The highest `count` pages of the map (fewer if it holds fewer), highest
+// first. Reads the map from its end, so the cost does not grow with the
+// number of pages before them. Throws Corrupt for a bad map.
+std::vector<std::uint32_t> lastUsagePages(Transaction &tx, RowId map, std::size_t count);
 bool usageMapHas(Transaction &tx, RowId map, std::uint32_t page);
 void usageMapAdd(Transaction &tx, RowId map, std::uint32_t page);
 void usageMapRemove(Transaction &tx, RowId map, std::uint32_t page);

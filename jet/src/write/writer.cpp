@@ -267,14 +267,13 @@ std::uint32_t pageForRow(Transaction &tx, const TableDef &t, std::size_t length)
 {
     const Layout &l = tx.layout();
     if (t.freeMap.page) {
-        const auto pages = readUsageMap(tx, t.freeMap);
-        int tries = 0;
-        for (auto it = pages.rbegin(); it != pages.rend() && tries < 3; ++it, ++tries) {
-            if (*it >= tx.pageCount()) continue;
-            const auto &p = tx.page(*it);
+        // The last three pages with free space, highest first.
+        for (std::uint32_t pg : lastUsagePages(tx, t.freeMap, 3)) {
+            if (pg >= tx.pageCount()) continue;
+            const auto &p = tx.page(pg);
             if (p[0] != 0x01 || util::u32(p.data() + 4) != t.tdefPage) continue;
-            if (rowFits(l, p, length)) return *it;
-            usageMapRemove(tx, t.freeMap, *it);  // full for rows like this one
+            if (rowFits(l, p, length)) return pg;
+            usageMapRemove(tx, t.freeMap, pg);  // full for rows like this one
         }
     }
     const std::uint32_t n = tx.allocate();
