@@ -6,6 +6,7 @@
 
 #include "check/check.h"
 #include "io/file.h"
+#include "jet/check.h"
 #include "page/pager.h"
 #include "write/catalog.h"
 #include "write/table_def.h"
@@ -79,5 +80,34 @@ TEST(Check, RowCountIsHeldOnlyForUserTables)
         ASSERT_EQ(problems.size(), 1u) << fixture << ": " << (problems.empty() ? "" : problems.front());
         EXPECT_NE(problems[0].find("table " + user + ": row count says"), std::string::npos) << problems[0];
         fs::remove_all(dir);
+    }
+}
+
+// The public check reads the engine's own pages: a Database of another
+// kind (a wrapper) is refused with a code, not taken for one.
+TEST(Check, PublicCheckRefusesAForeignDatabase)
+{
+    struct Foreign : jet::Database {
+        jet::Format format() const override { return jet::Format::Jet4; }
+        int codePage() const override { return 1252; }
+        std::uint8_t engineByte() const override { return 1; }
+        std::string path() const override { return "foreign.mdb"; }
+        bool writable() const override { return false; }
+        std::vector<std::string> tableNames(bool) const override { return {}; }
+        const jet::TableInfo &table(const std::string &) const override { throw jet::Error(jet::ErrorCode::NoSuchTable, "t"); }
+        std::unique_ptr<jet::RecordSet> query(const std::string &) override { return nullptr; }
+        std::unique_ptr<jet::RecordSet> openTable(const std::string &) override { return nullptr; }
+        std::int64_t execute(const std::string &) override { return 0; }
+        jet::Bookmark insert(const std::string &, const jet::FieldValues &) override { return {}; }
+        void update(const std::string &, jet::Bookmark, const jet::FieldValues &) override {}
+        void remove(const std::string &, jet::Bookmark) override {}
+        jet::Row read(const std::string &, jet::Bookmark) override { return {}; }
+        void setTextConversion(const jet::TextConversion &) override {}
+    } foreign;
+    try {
+        jet::checkDatabase(foreign);
+        FAIL() << "a foreign database was checked";
+    } catch (const jet::Error &e) {
+        EXPECT_EQ(e.code(), jet::ErrorCode::Unsupported) << e.what();
     }
 }

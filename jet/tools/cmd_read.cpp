@@ -3,11 +3,9 @@
 #include <ostream>
 
 #include "command.h"
-#include "dump/csv.h"
-#include "dump/json_dump.h"
 #include "jet/create.h"
+#include "jet/dump.h"
 #include "jet/jet.h"
-#include "write/dml.h"
 
 namespace jet::tool {
 
@@ -23,7 +21,7 @@ int info(const std::vector<std::string> &a, std::ostream &out)
 {
     auto db = openDatabase(a[0]);
     out << "file: " << baseName(a[0]) << "\n"
-        << "engine: " << dump::engineName(db->engineByte()) << "\n"
+        << "engine: " << engineName(db->engineByte()) << "\n"
         << "format: " << (db->format() == Format::Jet3 ? "Jet 3 (Access 97)" : "Jet 4 (Access 2000-2003)") << "\n"
         << "code page: " << db->codePage() << "\n"
         << "tables: " << db->tableNames(false).size() << "\n";
@@ -92,7 +90,7 @@ int dumpJson(const std::vector<std::string> &a, std::ostream &out)
 {
     auto db = openDatabase(a[0]);
     auto oneState = db->beginRead();
-    dump::writeJson(*db, baseName(a[0]), out);
+    jet::dumpJson(*db, baseName(a[0]), out);
     return 0;
 }
 
@@ -101,7 +99,7 @@ int exportCsv(const std::vector<std::string> &a, std::ostream &out)
     auto db = openDatabase(a[0]);
     auto oneState = db->beginRead();
     auto rs = db->openTable(a[1]);
-    dump::writeCsv(*rs, out);
+    jet::exportCsv(*rs, out);
     return 0;
 }
 
@@ -112,7 +110,7 @@ int sqlCsv(const std::vector<std::string> &a, std::ostream &out)
         executeDdl(a[0], a[1]);
         return 0;
     }
-    if (write::isDml(a[1])) {
+    if (isDml(a[1])) {
         // INSERT / UPDATE / DELETE: print the number of rows changed.
         auto db = openDatabase(a[0], OpenMode::ReadWrite);
         out << db->execute(a[1]) << "\n";
@@ -121,7 +119,7 @@ int sqlCsv(const std::vector<std::string> &a, std::ostream &out)
     auto db = openDatabase(a[0]);
     auto oneState = db->beginRead();
     auto rs = db->query(a[1]);
-    dump::writeCsv(*rs, out);
+    jet::exportCsv(*rs, out);
     return 0;
 }
 

@@ -1,9 +1,8 @@
 // Commands that check or change a database: check.
 #include <iostream>
 
-#include "check/check.h"
 #include "command.h"
-#include "db/database_impl.h"
+#include "jet/check.h"
 
 namespace jet::tool {
 
@@ -12,8 +11,7 @@ namespace {
 int check(const std::vector<std::string> &a, std::ostream &out)
 {
     auto db = openDatabase(a[0]);
-    auto oneState = db->beginRead();
-    const auto problems = check::checkDatabase(static_cast<db::DatabaseImpl &>(*db).pager(), a[0]);
+    const auto problems = checkDatabase(*db);
     for (const auto &p : problems) out << p << "\n";
     if (problems.empty()) {
         out << "ok\n";

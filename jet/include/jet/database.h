@@ -147,4 +147,10 @@ protected:
     Database() = default;
 };
 
+// True when the first word of `sql` is INSERT, UPDATE or DELETE (in any
+// case, after any blanks): a statement for Database::execute, where the
+// SELECT forms go to query() and CREATE to executeDdl (see isDdl). Only
+// that word is looked at; the statement may still be refused as Syntax.
+bool isDml(const std::string &sql);
+
 } // namespace jet

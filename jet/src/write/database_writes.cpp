@@ -191,3 +191,9 @@ std::int64_t DatabaseImpl::execute(const std::string &sql)
 }
 
 } // namespace jet::db
+
+namespace jet {
+
+bool isDml(const std::string &sql) { return write::isDml(sql); }
+
+} // namespace jet
