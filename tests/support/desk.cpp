@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "data/schema.h"
-#include "settings/settingsstore.h"
+#include "settings/settings.h"
 #include "sheets/sheetregistry.h"
 #include "sheets/sheetwindow.h"
 #include "testsupport.h"
@@ -19,11 +19,6 @@ namespace {
 
 const char *const kSheetButtons[] = {"Command3", "Command2", "Gestionappels", "location", "vente"};
 
-void saveOption(const QString &key, const QString &value)
-{
-    SettingsStore::SaveSetting(QStringLiteral("option"), QStringLiteral("option"), key, value);
-}
-
 QString copyFixture(const QTemporaryDir &dir, const char *folder, const char *name)
 {
     const QString to = dir.filePath(QLatin1String(name));
@@ -36,17 +31,25 @@ QString copyFixture(const QTemporaryDir &dir, const char *folder, const char *na
 
 } // namespace
 
+QString useFixtureDatabases(const QTemporaryDir &dir, const char *folder)
+{
+    const QString service = copyFixture(dir, folder, "orvane2001v3.mdb");
+    settings::setServicePath(service);
+    settings::setTradePath(copyFixture(dir, folder, "orvane2001v3b.mdb"));
+    return service;
+}
+
 Desk::Desk(const QString &user, bool tradeMissing, const char *fixtures)
 {
     clearSettings();
-    service_ = copyFixture(dir_, fixtures, "orvane2001v3.mdb");
-    trade_ = tradeMissing ? dir_.filePath(QStringLiteral("absent.mdb"))
-                          : copyFixture(dir_, fixtures, "orvane2001v3b.mdb");
-    saveOption(QStringLiteral("cheminbase"), service_);
-    saveOption(QStringLiteral("cheminbaseb"), trade_);
+    service_ = useFixtureDatabases(dir_, fixtures);
+    trade_ = settings::tradePath();
+    if (tradeMissing) {
+        trade_ = dir_.filePath(QStringLiteral("absent.mdb"));
+        settings::setTradePath(trade_);
+    }
     // A background picture, so that opening a sheet asks nothing.
-    saveOption(QStringLiteral("cheminimage"),
-               QStringLiteral(ORVANE_TESTDATA "/../tools/pictures/orvane.jpeg"));
+    settings::setPicturePath(QStringLiteral(ORVANE_TESTDATA "/../tools/pictures/orvane.jpeg"));
     main_ = logIn(user);
 }
 

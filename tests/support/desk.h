@@ -16,6 +16,11 @@ class SheetWindow;
 
 namespace orvane::test {
 
+// Copies the fixture databases of `folder` ("plain" or "typed") into `dir`,
+// writable by their owner, and points the service and trade settings at
+// them. Returns the service copy; the trade copy sits beside it.
+QString useFixtureDatabases(const QTemporaryDir &dir, const char *folder = "plain");
+
 class Desk {
 public:
     // Clears the settings, copies the fixtures, points the settings at them

@@ -1,5 +1,6 @@
 // Qt's own texts are French: the delete question answers "Oui" or "Non".
 #include "app/mainwindow.h"
+#include "desk.h"
 #include "data/recordsource.h"
 #include "platform/paths.h"
 #include "platform/translations.h"
@@ -57,14 +58,8 @@ private slots:
     void deleteQuestionAnswersOuiOrNon()
     {
         QTemporaryDir dir;
-        const QString service = dir.filePath("service.mdb");
-        const QString trade = dir.filePath("trade.mdb");
-        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb", service));
-        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3b.mdb", trade));
-        for (const QString &f : {service, trade})
-            QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        settings::setServicePath(service);
-        settings::setTradePath(trade);
+        QVERIFY(QFile::exists(test::useFixtureDatabases(dir)));
+        QVERIFY(QFile::exists(settings::tradePath()));
         settings::setPicturePath(paths::pictureOk());
 
         MainWindow *main = test::logIn();

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "data/recordsource.h"
 #include "data/schema.h"
+#include "desk.h"
 #include "fakedialogs.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
@@ -85,14 +86,8 @@ private slots:
     void longNameStillStoresNewRecords()
     {
         QTemporaryDir dir;
-        const QString service = dir.filePath("service.mdb");
-        const QString trade = dir.filePath("trade.mdb");
-        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3.mdb", service));
-        QVERIFY(QFile::copy(ORVANE_TESTDATA "/fixtures/orvane/plain/orvane2001v3b.mdb", trade));
-        for (const QString &f : {service, trade})
-            QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        orvane::settings::setServicePath(service);
-        orvane::settings::setTradePath(trade);
+        QVERIFY(QFile::exists(orvane::test::useFixtureDatabases(dir)));
+        QVERIFY(QFile::exists(orvane::settings::tradePath()));
         orvane::settings::setPicturePath(orvane::paths::pictureOk());
 
         const QString typed = QStringLiteral("Marie-Christine de La Tour d'Auvergne, service après-vente");
