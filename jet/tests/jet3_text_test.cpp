@@ -16,6 +16,8 @@
 #include "util/bytes.h"
 #include "write/writer.h"
 
+#include "test_util.h"
+
 namespace fs = std::filesystem;
 using namespace jet;
 
@@ -23,26 +25,12 @@ namespace {
 
 using Bytes8 = std::vector<std::uint8_t>;
 
-class Scratch {
+class Scratch : public test::FixtureCopy {
 public:
-    explicit Scratch(const std::string &fixture)
-    {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("jet-jet3text-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(dir_);
-        path_ = (dir_ / fs::path(fixture).filename()).string();
-        fs::copy_file(std::string(ORVANE_TESTDATA) + "/fixtures/" + fixture, path_);
-    }
-    ~Scratch() { fs::remove_all(dir_); }
-    const std::string &path() const { return path_; }
-    Bytes8 bytes() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    explicit Scratch(const std::string &fixture) : FixtureCopy(fixture, "jet-jet3text") {}
     void write(const Bytes8 &b) const
     {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        std::ofstream out(path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
     }
     // Sets the code page in the (masked) header of a Jet 3 file.
@@ -54,10 +42,6 @@ public:
         page::maskHeader(b.data(), 2048, Format::Jet3);
         write(b);
     }
-
-private:
-    fs::path dir_;
-    std::string path_;
 };
 
 bool contains(const Bytes8 &hay, const Bytes8 &needle)

@@ -18,38 +18,22 @@
 #include "write/usage_map.h"
 #include "write/writer.h"
 
+#include "test_util.h"
+
 namespace fs = std::filesystem;
 using namespace jet;
 
 namespace {
 
 // A scratch copy of a fixture.
-class Copy {
+class Copy : public test::FixtureCopy {
 public:
-    explicit Copy(const std::string &fixture)
-    {
-        static int n = 0;
-        dir_ = fs::temp_directory_path() / ("jet-writer-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(dir_);
-        path_ = (dir_ / fs::path(fixture).filename()).string();
-        fs::copy_file(std::string(ORVANE_TESTDATA) + "/fixtures/" + fixture, path_);
-    }
-    ~Copy() { fs::remove_all(dir_); }
-    const std::string &path() const { return path_; }
-    std::vector<std::uint8_t> bytes() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    explicit Copy(const std::string &fixture) : FixtureCopy(fixture, "jet-writer") {}
     std::vector<std::string> problems() const
     {
-        page::Pager pager(io::openPosixFile(path_, false));
-        return check::checkDatabase(pager, path_);
+        page::Pager pager(io::openPosixFile(path(), false));
+        return check::checkDatabase(pager, path());
     }
-
-private:
-    fs::path dir_;
-    std::string path_;
 };
 
 const char *kJet3 = "real/testV1997.mdb";
