@@ -5,6 +5,7 @@ command line."""
 import argparse
 import csv
 import io
+import os
 import shutil
 import sys
 
@@ -13,6 +14,15 @@ from atspi_driver import UiError
 
 def rows_of(csv_text):
     return list(csv.DictReader(io.StringIO(csv_text, newline="")))
+
+
+def use_build(scenario, build):
+    """Sets the paths of the built programs a scenario runs: the build folder,
+    jet, orvane-mkdb and the application."""
+    scenario.build = build
+    scenario.jet = os.path.join(build, "jet", "jet")
+    scenario.mkdb = os.path.join(build, "tools", "orvane-mkdb", "orvane-mkdb")
+    scenario.app_path = os.path.join(build, "src", "orvane-pro")
 
 
 def run_steps(name, steps, keep, apps, screen):

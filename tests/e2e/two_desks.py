@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenario import main, rows_of, run_steps  # noqa: E402
+from scenario import main, rows_of, run_steps, use_build  # noqa: E402
 from atspi_driver import App, Screen, UiError  # noqa: E402
 
 NEW_AGREEMENT = "PRET-B01"
@@ -83,10 +83,7 @@ class Desk:
 
 class TwoDesks:
     def __init__(self, args):
-        self.build = args.build
-        self.jet = os.path.join(args.build, "jet", "jet")
-        self.mkdb = os.path.join(args.build, "tools", "orvane-mkdb", "orvane-mkdb")
-        self.app_path = os.path.join(args.build, "src", "orvane-pro")
+        use_build(self, args.build)
         self.screen = Screen(args.shots)
         self.root = tempfile.mkdtemp(prefix="orvane-two-desks-")
         self.shared = os.path.join(self.root, "shared")
